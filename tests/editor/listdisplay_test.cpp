@@ -1,4 +1,4 @@
-// The launch list's line texts, its column arithmetic and the tab expansion,
+// The launch list's line texts and tooltips and its column arithmetic,
 // measured with fixed widths instead of a font.
 #include "editor/listdisplay.h"
 #include "casename.h"
@@ -60,6 +60,61 @@ TEST(ListLine, NumberHasNoLeadingZerosAndDescriptionIsKeptAsIs) {
     EXPECT_EQ(listLine(999, QStringLiteral("x"), QStringLiteral("DW")).left(4), QStringLiteral("999\t"));
 }
 
+TEST(ListColumns, AreTheLineCutAtItsTabs) {
+    EXPECT_EQ(listColumns(7, QStringLiteral("Mail"), QStringLiteral("45")),
+              (QStringList{"7", "Mail", "Wait", "45 sec"}));
+    EXPECT_EQ(listColumns(3, QStringLiteral("Backup"), QStringLiteral("DW")),
+              (QStringList{"3", "Backup", "Don't wait", " "}));
+    // A tab inside a description stays in its column.
+    EXPECT_EQ(listColumns(1, QStringLiteral("a\tb"), QStringLiteral("0")),
+              (QStringList{"1", "a\tb", "Wait", "until finished"}));
+}
+
+TEST(SpokenLine, LeavesBlankColumnsOut) {
+    EXPECT_EQ(spokenLine(listColumns(3, QStringLiteral("Backup"), QStringLiteral("DW"))),
+              QStringLiteral("3 Backup Don't wait"));
+    EXPECT_EQ(spokenLine(listColumns(1, QStringLiteral(" Mail "), QStringLiteral("0"))),
+              QStringLiteral("1 Mail Wait until finished"));
+}
+
+// ---- Tooltip -------------------------------------------------------------------
+
+struct ToolTipCase {
+    const char* name;
+    const char* opt;
+    const char* keys;
+    const char* days;  // the "Only on: " line's value
+    const char* once;  // the "Once only: " line's value
+    const char* startKeys;
+    friend void PrintTo(const ToolTipCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ListToolTipTest : public ::testing::TestWithParam<ToolTipCase> {};
+
+TEST_P(ListToolTipTest, TellsTheWholeTask) {
+    const ToolTipCase& c = GetParam();
+    const TaskRecord task{QStringLiteral("A description of thirty chars."),
+                          QStringLiteral("/usr/bin/xterm -ls"), QStringLiteral("DW"),
+                          QString::fromUtf8(c.opt), QString::fromUtf8(c.keys)};
+    EXPECT_EQ(listToolTip(task).split(QLatin1Char('\n')),
+              (QStringList{QStringLiteral("A description of thirty chars."),
+                           QStringLiteral("Command: /usr/bin/xterm -ls"),
+                           QStringLiteral("Only on: ") + QString::fromUtf8(c.days),
+                           QStringLiteral("Once only: ") + QString::fromUtf8(c.once),
+                           QStringLiteral("Startkey: ") + QString::fromUtf8(c.startKeys)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ListToolTipTest,
+    ::testing::Values(ToolTipCase{"EveryDay", "ABCDEFG", "*", "every day", "no", "* (every configuration)"},
+                      ToolTipCase{"SomeDaysOnceOnly", "OACE", "ab", "Mo, We, Fr", "yes", "ab"},
+                      // The date stamp of a once-only task is no option.
+                      ToolTipCase{"StampedOnceOnly", "08121996AGO", "m", "Mo, Su", "yes", "m"},
+                      // Letters count as the editor reads them: capitals only.
+                      ToolTipCase{"LowerCaseLetters", "oace", "", "no day", "no", "(none)"},
+                      ToolTipCase{"NoOptions", "", "*", "no day", "no", "* (every configuration)"}),
+    velmora::testing::caseName);
+
 // ---- Column layout ------------------------------------------------------------
 
 // Every character `charWidth` pixels wide.
@@ -68,9 +123,12 @@ TextMeasure monospace(double charWidth) {
 }
 
 // Widths given per sample text.
-TextMeasure table(double letters, double col1, double col2, double col3) {
-    QHash<QString, double> widths{
-        {kAverageSample, letters}, {kColumnSample1, col1}, {kColumnSample2, col2}, {kColumnSample3, col3}};
+TextMeasure table(double letters, double col1, double col2, double col3, double col4) {
+    QHash<QString, double> widths{{kAverageSample, letters},
+                                  {kColumnSample1, col1},
+                                  {kColumnSample2, col2},
+                                  {kColumnSample3, col3},
+                                  {kColumnSample4, col4}};
     return [widths](const QString& s) { return widths.value(s, 0.0); };
 }
 
@@ -81,6 +139,7 @@ struct LayoutCase {
     int pad;
     std::vector<int> units;
     int extent;
+    std::vector<int> widths;  // of the four columns in pixels
     friend void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -97,78 +156,40 @@ TEST_P(ColumnLayoutTest, TabStopsAndExtent) {
     EXPECT_EQ(l.t3, c.units[0] + c.units[1] + c.units[2]);
     EXPECT_EQ(l.tabStops(), (std::vector<int>{l.t1, l.t2}));
     EXPECT_EQ(l.extent, c.extent);
+    EXPECT_EQ(l.lastWidth, c.widths.back());
+    EXPECT_EQ((std::vector<int>{l.columnWidth(0), l.columnWidth(1), l.columnWidth(2), l.columnWidth(3)}),
+              c.widths);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Measures, ColumnLayoutTest,
     ::testing::Values(
         // avg 6, pad 12: (24+12)/6, (126+12)/6, (72+12)/6 -> 6, 23, 14 characters;
-        // t3 172 -> 43 characters of 6 pixels.
-        LayoutCase{"WholePixels", monospace(6), 6, 12, {24, 92, 56}, 258},
+        // t3 172 -> 43 characters of 6 pixels; columns of 36, 138 and 84 pixels, and
+        // "until finished" (84) with the pad.
+        LayoutCase{"WholePixels", monospace(6), 6, 12, {24, 92, 56}, 258, {36, 138, 84, 96}},
         // avg 6.5 divides as 6 (the half goes to the even neighbour), pad 13;
-        // 149.5 rounds to 150; quotients truncate: 39/6, 150/6, 91/6.
-        LayoutCase{"HalfPixelAverage", monospace(6.5), 6.5, 13, {24, 100, 60}, 299},
+        // 149.5 rounds to 150; quotients truncate: 39/6, 150/6, 91/6. Columns of 162.5
+        // and 97.5 pixels are rounded up.
+        LayoutCase{"HalfPixelAverage", monospace(6.5), 6.5, 13, {24, 100, 60}, 299, {39, 163, 98, 104}},
         // avg 300/52 = 5.769..., pad round(11.54) = 12, divisor 6:
-        // round(32.4)/6, round(122.6)/6, round(72.2)/6 -> 5, 20, 12; extent 37 * avg.
-        LayoutCase{"ProportionalFont", table(300, 20.4, 110.6, 60.2), 300.0 / 52, 12, {20, 80, 48}, 213},
+        // round(32.4)/6, round(122.6)/6, round(72.2)/6 -> 5, 20, 12; extent 37 * avg;
+        // the last column 80.3 + 12 rounded up.
+        LayoutCase{"ProportionalFont",
+                   table(300, 20.4, 110.6, 60.2, 80.3),
+                   300.0 / 52,
+                   12,
+                   {20, 80, 48},
+                   213,
+                   {29, 116, 70, 93}},
         // A font with no width at all must not divide by zero.
-        LayoutCase{"NoWidth", monospace(0), 0, 0, {0, 0, 0}, 0}),
+        LayoutCase{"NoWidth", monospace(0), 0, 0, {0, 0, 0}, 0, {0, 0, 0, 0}}),
     velmora::testing::caseName);
 
 TEST(ColumnLayout, QuartersOfTheAverageWidthInPixels) {
     EXPECT_DOUBLE_EQ(quartersToPixels(24, 6), 36);
     EXPECT_DOUBLE_EQ(quartersToPixels(92, 6.5), 149.5);
     EXPECT_DOUBLE_EQ(quartersToPixels(0, 6), 0);
-}
-
-// ---- Tab expansion ------------------------------------------------------------
-
-struct ExpandCase {
-    const char* name;
-    QString line;
-    std::vector<double> starts;
-    double width;
-    friend void PrintTo(const ExpandCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class ExpandTabsTest : public ::testing::TestWithParam<ExpandCase> {};
-
-// 6 pixels a character, stops at 36 and 174, eight characters (48) beyond.
-TEST_P(ExpandTabsTest, PiecesStartAtTheStops) {
-    const ExpandCase& c = GetParam();
-    const ExpandedLine e = expandTabs(c.line, {36, 174}, 48, monospace(6));
-    EXPECT_EQ(e.pieces, c.line.split(QLatin1Char('\t')));
-    EXPECT_EQ(e.starts, c.starts);
-    EXPECT_DOUBLE_EQ(e.width, c.width);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ExpandTabsTest,
-    ::testing::Values(
-        // The third tab is past both stops: next multiple of 48 after 174 + 60.
-        ExpandCase{"DontWaitLine", QStringLiteral("3\tBackup\tDon't wait\t "), {0, 36, 174, 240}, 246},
-        ExpandCase{"WaitLine", QStringLiteral("1\tMail\tWait\tuntil finished"), {0, 36, 174, 240}, 324},
-        // A description running past the second stop pushes the rest onto the grid.
-        ExpandCase{"LongDescription",
-                   QStringLiteral("2\tA description far too long to fit\tWait\t45 sec"),
-                   {0, 36, 240, 288},
-                   324},
-        // Text ending exactly on a stop moves on to the next stop.
-        ExpandCase{"TextEndsOnAStop", QStringLiteral("999999\tx"), {0, 174}, 180},
-        ExpandCase{"NoTab", QStringLiteral("plain"), {0}, 30},
-        ExpandCase{"EmptyPieces", QStringLiteral("\t\t"), {0, 36, 174}, 174}),
-    velmora::testing::caseName);
-
-TEST(ExpandTabs, WithoutStopsTabsFollowTheGrid) {
-    const ExpandedLine e = expandTabs(QStringLiteral("ab\tc"), {}, 48, monospace(6));
-    EXPECT_EQ(e.starts, (std::vector<double>{0, 48}));
-}
-
-TEST(ExpandTabs, ZeroGridStillTerminates) {
-    const ExpandedLine e = expandTabs(QStringLiteral("a\tb\tc"), {}, 0, monospace(0));
-    ASSERT_EQ(e.starts.size(), 3u);
-    EXPECT_LT(e.starts[0], e.starts[1]);
-    EXPECT_LT(e.starts[1], e.starts[2]);
 }
 
 }  // namespace
