@@ -27,9 +27,9 @@ namespace {
 // unless kept.
 class PendingFile {
 public:
-    explicit PendingFile(QByteArray path) : m_path(std::move(path)) {}
+    PendingFile(FileOperations& files, QByteArray path) : m_files(files), m_path(std::move(path)) {}
     ~PendingFile() {
-        if (!m_path.isEmpty()) ::unlink(m_path.constData());
+        if (!m_path.isEmpty()) m_files.unlink(m_path);
     }
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -37,6 +37,7 @@ public:
     void keep() { m_path.clear(); }
 
 private:
+    FileOperations& m_files;
     QByteArray m_path;
 };
 
@@ -55,47 +56,46 @@ bool writeAll(int fd, const char* data, qsizetype size) {
 
 // writeFileInto with the contents written by `fill`, which returns why it
 // failed.
-QString writeFileFilled(const QString& folder, const QString& name, mode_t mode,
+QString writeFileFilled(FileOperations& files, const QString& folder, const QString& name, mode_t mode,
                         const std::function<QString(int fd)>& fill, Existing existing, bool* kept) {
     QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.velmora-XXXXXX"));
-    UniqueFd out(::mkostemp(pattern.data(), O_CLOEXEC));
+    UniqueFd out(files.createTemporary(pattern));
     if (!out.valid()) return systemErrorText(errno);
-    PendingFile temp(pattern);
+    PendingFile temp(files, pattern);
     if (const QString why = fill(out.get()); !why.isEmpty()) return why;
     if (::fchmod(out.get(), mode) != 0) return systemErrorText(errno);
-    if (::fsync(out.get()) != 0) return systemErrorText(errno);
+    if (files.syncFile(out.get()) != 0) return systemErrorText(errno);
     if (!out.close()) return systemErrorText(errno);
     const QByteArray target = QFile::encodeName(folder + QLatin1Char('/') + name);
     if (existing == Existing::Replace) {
-        if (::rename(temp.path().constData(), target.constData()) != 0) return systemErrorText(errno);
+        if (files.rename(temp.path(), target) != 0) return systemErrorText(errno);
         temp.keep();
     } else {
         // Both refuse a name that is taken, so an entry that appeared
         // meanwhile stays as it is. Some file systems know only one of them.
-        int rc =
-            ::renameat2(AT_FDCWD, temp.path().constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        int rc = files.renameNoReplace(temp.path(), target);
         if (rc == 0) temp.keep();
-        else if (errno == EINVAL || errno == ENOSYS) rc = ::link(temp.path().constData(), target.constData());
+        else if (errno == EINVAL || errno == ENOSYS) rc = files.link(temp.path(), target);
         if (rc != 0) {
             if (errno != EEXIST) return systemErrorText(errno);
             if (kept) *kept = true;
             return {};
         }
     }
-    syncFolder(folder);
+    syncFolder(files, folder);
     return {};
 }
 
 // Copies `source` (a link is followed) into `folder` under `name`, contents
 // and permissions, replacing a file of that name only once the copy is whole.
-QString copyFile(const QString& source, const QString& folder, const QString& name) {
+QString copyFile(FileOperations& files, const QString& source, const QString& folder, const QString& name) {
     UniqueFd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
     if (!in.valid()) return systemErrorText(errno);
     struct stat st {};
     if (::fstat(in.get(), &st) != 0) return systemErrorText(errno);
     if (!S_ISREG(st.st_mode)) return QStringLiteral("not an ordinary file");
     return writeFileFilled(
-        folder, name, st.st_mode & 07777,
+        files, folder, name, st.st_mode & 07777,
         [&](int fd) -> QString {
             char buffer[65536];
             for (;;) {
@@ -128,53 +128,72 @@ QString linkTarget(const QString& path, QString* why) {
 
 }  // namespace
 
-void syncFolder(const QString& folder) {
-    UniqueFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid()) ::fsync(dir.get());
+void syncFolder(FileOperations& files, const QString& folder) { files.syncFolder(QFile::encodeName(folder)); }
+
+QString makeFolders(FileOperations& files, const QString& folder) {
+    QStringList missing;
+    for (QString at = QDir::cleanPath(folder); !QFileInfo::exists(at); at = QFileInfo(at).path()) {
+        if (at == QFileInfo(at).path()) break;  // the root
+        missing.prepend(at);
+    }
+    for (const QString& at : missing) {
+        if (files.makeFolder(QFile::encodeName(at), 0777) != 0 && errno != EEXIST)
+            return systemErrorText(errno);
+        syncFolder(files, QFileInfo(at).path());
+    }
+    return QFileInfo(folder).isDir() ? QString() : QStringLiteral("not a folder");
 }
 
-QString writeFileInto(const QString& folder, const QString& name, mode_t mode, const QByteArray& contents,
-                      Existing existing, bool* kept) {
+bool removeEmptyFolder(FileOperations& files, const QString& folder) {
+    if (files.removeFolder(QFile::encodeName(folder)) != 0) return false;
+    syncFolder(files, QFileInfo(QDir::cleanPath(folder)).path());
+    return true;
+}
+
+QString writeFileInto(FileOperations& files, const QString& folder, const QString& name, mode_t mode,
+                      const QByteArray& contents, Existing existing, bool* kept) {
     return writeFileFilled(
-        folder, name, mode,
+        files, folder, name, mode,
         [&](int fd) {
             return writeAll(fd, contents.constData(), contents.size()) ? QString() : systemErrorText(errno);
         },
         existing, kept);
 }
 
-QString replaceWithLink(const QString& folder, const QString& name, const QString& target) {
+QString replaceWithLink(FileOperations& files, const QString& folder, const QString& name,
+                        const QString& target) {
     const QByteArray to = QFile::encodeName(target);
     // mkostemp makes files only; a fresh temporary name for the link instead.
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.velmora-XXXXXX"));
-        UniqueFd probe(::mkostemp(temp.data(), O_CLOEXEC));
+        UniqueFd probe(files.createTemporary(temp));
         if (!probe.valid()) return systemErrorText(errno);
-        ::unlink(temp.constData());
-        if (::symlink(to.constData(), temp.constData()) != 0) {
+        files.unlink(temp);
+        if (files.symlink(to, temp) != 0) {
             if (errno == EEXIST) continue;
             return systemErrorText(errno);
         }
-        PendingFile pending(temp);
+        PendingFile pending(files, temp);
         const QByteArray final = QFile::encodeName(folder + QLatin1Char('/') + name);
-        if (::rename(temp.constData(), final.constData()) != 0) return systemErrorText(errno);
+        if (files.rename(temp, final) != 0) return systemErrorText(errno);
         pending.keep();
-        syncFolder(folder);
+        syncFolder(files, folder);
         return {};
     }
     return QStringLiteral("no free temporary name");
 }
 
-QString copyEntry(const QString& source, bool symlink, const QString& folder, const QString& name) {
-    if (!symlink) return copyFile(source, folder, name);
+QString copyEntry(FileOperations& files, const QString& source, bool symlink, const QString& folder,
+                  const QString& name) {
+    if (!symlink) return copyFile(files, source, folder, name);
     QString why;
     const QString target = linkTarget(source, &why);
-    return target.isEmpty() ? why : replaceWithLink(folder, name, target);
+    return target.isEmpty() ? why : replaceWithLink(files, folder, name, target);
 }
 
-QString removeEntry(const QString& path) {
-    if (::unlink(QFile::encodeName(path).constData()) != 0) return systemErrorText(errno);
-    syncFolder(QFileInfo(path).path());
+QString removeEntry(FileOperations& files, const QString& path) {
+    if (files.unlink(QFile::encodeName(path)) != 0) return systemErrorText(errno);
+    syncFolder(files, QFileInfo(path).path());
     return {};
 }
 
@@ -183,11 +202,11 @@ bool entryExists(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-void removeLeftovers(const QString& folder) {
+void removeLeftovers(FileOperations& files, const QString& folder) {
     const QDir dir(folder);
     const QStringList names =
         dir.entryList({QStringLiteral(".velmora-??????")}, QDir::Files | QDir::System | QDir::Hidden);
-    for (const QString& name : names) ::unlink(QFile::encodeName(dir.filePath(name)).constData());
+    for (const QString& name : names) files.unlink(QFile::encodeName(dir.filePath(name)));
 }
 
 QList<QByteArray> rawNames(const QString& folder) {

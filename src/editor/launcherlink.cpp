@@ -20,7 +20,8 @@ QString launcherLinkPath(const QProcessEnvironment& environment) {
     return moved.isEmpty() ? QString() : QFileInfo(moved).path() + QStringLiteral("/velmora");
 }
 
-QString updateLauncherLink(const QProcessEnvironment& environment, const QString& programFolder) {
+QString updateLauncherLink(const QProcessEnvironment& environment, const QString& programFolder,
+                           FileOperations& files) {
     const QString link = launcherLinkPath(environment);
     const QString target = QDir::cleanPath(programFolder + QStringLiteral("/velmora"));
     const QByteArray nativeLink = QFile::encodeName(link);
@@ -40,8 +41,9 @@ QString updateLauncherLink(const QProcessEnvironment& environment, const QString
         if (n >= 0 && current.left(n) == nativeTarget) return {};
     }
     const QFileInfo where(link);
-    if (!QDir().mkpath(where.path())) return QStringLiteral("Unable to create the folder ") + where.path();
-    if (const QString why = replaceWithLink(where.path(), where.fileName(), target); !why.isEmpty())
+    if (!makeFolders(files, where.path()).isEmpty())
+        return QStringLiteral("Unable to create the folder ") + where.path();
+    if (const QString why = replaceWithLink(files, where.path(), where.fileName(), target); !why.isEmpty())
         return QStringLiteral("Unable to create the link %1 - %2").arg(link, why);
     return {};
 }

@@ -4,6 +4,8 @@
 // reader of autostart entries (see launcherEntryText in
 // desktop/desktopentrywriter.h).
 
+#include "editor/fileoperations.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -18,7 +20,8 @@ QString launcherLinkPath(const QProcessEnvironment& environment);
 // (an entry written by an earlier Install may run through it). It is replaced
 // in one rename, so a logon never finds it missing. Returns why it failed,
 // empty on success; anything in its place that is not a symbolic link is left
-// alone and reported.
-QString updateLauncherLink(const QProcessEnvironment& environment, const QString& programFolder);
+// alone and reported. The changes go through `files`.
+QString updateLauncherLink(const QProcessEnvironment& environment, const QString& programFolder,
+                           FileOperations& files = systemFileOperations());
 
 }  // namespace velmora

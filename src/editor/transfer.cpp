@@ -23,11 +23,51 @@
 
 namespace velmora {
 
+// What must be on disk before what. A power cut keeps what was synced and
+// may lose anything that was not, so each step below is durable (the file
+// synced, the folder that names it synced, the commit synced) before the
+// next one begins. Then, at every moment, each entry either starts from the
+// autostart folder or is a task whose file exists, and what is on disk says
+// which; the launcher skips a moved entry whose name is back in the
+// autostart folder, so an entry that is both still starts once.
+//
+// Install, before anything moves: the launcher's entry (and the link it may
+// run through) in the autostart folder, each folder made on the way synced
+// into its parent: moved entries start at logon only through it.
+// Install, for each entry:
+//   1. the copy, whole, in the moved-files folder;
+//   2. its task, committed durably;
+//   3. only then the original removed (or replaced by its stub).
+//   Should step 3 fail, the task goes in a durable commit before the copy.
+//   "Installed" is committed durably after the last entry; lost, it would
+//   only show the Install button again.
+// /UNINSTALL:
+//   1. each entry back in the autostart folder (over its stub);
+//   2. their tasks and "Installed" removed in one durable commit;
+//   3. only then the moved copies removed; the empty folders, the
+//      launcher's entry and its link go last.
+// The store's ordinary commits are not durable (WAL with synchronous=NORMAL),
+// hence durableTransaction() for every commit these steps rely on.
+
 namespace {
 
 const QChar kNewline(u'\n');
 
 QString nothingMoved() { return QString(kNewline) + QStringLiteral("Nothing has been moved."); }
+
+// Why `store` cannot be written now (another program holds it for writing,
+// it is read-only), "" when it can. An empty transaction takes the write lock
+// and writes nothing: asked before the first file changes, a store that
+// refuses leaves everything as it was, instead of refusing the first task
+// after the launcher's entry is in place.
+QString refusal(SettingsStore& store) {
+    try {
+        store.transaction([] {});
+    } catch (const StoreError& e) {
+        return e.text();
+    }
+    return {};
+}
 
 // A name as it can be shown on one line of a message.
 QString printableName(const QByteArray& raw) {
@@ -58,6 +98,23 @@ bool isLauncherEntry(const QString& path) {
     const ExecExpansion exec = expandExec(parseDesktopEntry(file.read(kMaxDesktopEntrySize), path));
     return exec.ok() && QFileInfo(exec.argv.first()).fileName() == QLatin1String("velmora") &&
            exec.argv.contains(QStringLiteral("/run"), Qt::CaseInsensitive);
+}
+
+// Whether the files at `a` and `b` are links to the same target, or files
+// with the same contents and permissions.
+bool isSameEntry(const QString& a, const QString& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 ||
+        ::lstat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    if (S_ISLNK(sa.st_mode) && S_ISLNK(sb.st_mode)) return QFile::symLinkTarget(a) == QFile::symLinkTarget(b);
+    if (!S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size ||
+        (sa.st_mode & 07777) != (sb.st_mode & 07777))
+        return false;
+    QFile fa(a);
+    QFile fb(b);
+    return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && fa.readAll() == fb.readAll();
 }
 
 // One line each for the first kSummaryNames, then one for how many more there are.
@@ -168,8 +225,10 @@ QString transferSummary(const TransferResult& result) {
     return text;
 }
 
-StartUpTransfer::StartUpTransfer(SettingsStore& store, QProcessEnvironment environment, QString programFolder)
+StartUpTransfer::StartUpTransfer(SettingsStore& store, QProcessEnvironment environment, QString programFolder,
+                                 FileOperations& files)
     : m_store(store),
+      m_files(files),
       m_environment(std::move(environment)),
       m_desktop(DesktopEnvironment::fromEnvironment(m_environment)),
       m_programFolder(std::move(programFolder)),
@@ -248,12 +307,16 @@ TransferResult StartUpTransfer::transfer() {
     }
     result.folder = m_folder;
     result.shownFolder = shownPath(m_folder, m_environment);
+    if (const QString why = refusal(m_store); !why.isEmpty()) {
+        result.error = why + nothingMoved();
+        return result;
+    }
 
     // The launcher's entry first: moved tasks only start at logon through it,
     // so without it nothing may move.
     if (!placeLauncherEntry(result)) return result;
-    removeLeftovers(m_folder);
-    removeLeftovers(m_destination);
+    removeLeftovers(m_files, m_folder);
+    removeLeftovers(m_files, m_destination);
 
     QStringList names;
     for (const QByteArray& raw : rawNames(m_folder)) {
@@ -296,7 +359,7 @@ bool StartUpTransfer::placeLauncherEntry(TransferResult& result) {
         return false;
     }
     // Also for an entry already there: it may run through the link.
-    if (const QString why = updateLauncherLink(m_environment, m_programFolder); !why.isEmpty()) {
+    if (const QString why = updateLauncherLink(m_environment, m_programFolder, m_files); !why.isEmpty()) {
         result.error = why + nothingMoved();
         return false;
     }
@@ -311,7 +374,7 @@ bool StartUpTransfer::placeLauncherEntry(TransferResult& result) {
                        QStringLiteral("), so it would start none of the moved tasks.") + nothingMoved();
         return false;
     }
-    if (!QDir().mkpath(m_folder)) {
+    if (!makeFolders(m_files, m_folder).isEmpty()) {
         result.error = QStringLiteral("Unable to create ") + m_folder + nothingMoved();
         return false;
     }
@@ -319,7 +382,8 @@ bool StartUpTransfer::placeLauncherEntry(TransferResult& result) {
     // an empty entry that every later Install refuses as starting nothing.
     const QByteArray text = launcherEntryText(m_programFolder, launcherLinkPath(m_environment)).toUtf8();
     bool existed = false;
-    const QString why = writeFileInto(m_folder, kLauncherEntryName, 0644, text, Existing::Keep, &existed);
+    const QString why =
+        writeFileInto(m_files, m_folder, kLauncherEntryName, 0644, text, Existing::Keep, &existed);
     if (!why.isEmpty()) {
         result.error =
             QStringLiteral("Unable to create ") + path + QStringLiteral(" - ") + why + nothingMoved();
@@ -382,7 +446,7 @@ void StartUpTransfer::moveEntry(const QString& name, TransferResult& result, Lis
         result.listFull.append(name);
         return;
     }
-    if (!QDir().mkpath(m_destination)) {
+    if (!makeFolders(m_files, m_destination).isEmpty()) {
         fail(QStringLiteral("unable to create ") + m_destination);
         return;
     }
@@ -391,12 +455,12 @@ void StartUpTransfer::moveEntry(const QString& name, TransferResult& result, Lis
     // only once the task is committed: killed at any moment, the entry still
     // starts at logon, from the autostart folder or from its task.
     const bool targetExisted = entryExists(target);
-    if (const QString why = copyEntry(source, file.symlink, m_destination, name); !why.isEmpty()) {
+    if (const QString why = copyEntry(m_files, source, file.symlink, m_destination, name); !why.isEmpty()) {
         fail(QStringLiteral("unable to copy to ") + m_destination + QStringLiteral(": ") + why);
         return;
     }
     const auto dropCopy = [&] {
-        if (!targetExisted) ::unlink(QFile::encodeName(target).constData());
+        if (!targetExisted) m_files.unlink(QFile::encodeName(target));
     };
 
     const QString description = movedEntryDescription(file.entry, name, m_locales);
@@ -408,7 +472,7 @@ void StartUpTransfer::moveEntry(const QString& name, TransferResult& result, Lis
     QString waitBefore;  // the wait the task before had; empty when it stays
     if (newTask) {
         try {
-            m_store.transaction([&] {
+            m_store.durableTransaction([&] {
                 if (difference > 0) {
                     waitBefore = readTaskFields(m_store, previous.task, {TaskField::Wait}).wait;
                     writeTaskField(m_store, previous.task, TaskField::Wait, QString::number(difference));
@@ -428,15 +492,15 @@ void StartUpTransfer::moveEntry(const QString& name, TransferResult& result, Lis
     const bool stub = masksSystemEntry(name);
     if (stub) {
         // Replaced in one step: the system-wide entry is never unmasked.
-        why = writeFileInto(m_folder, name, 0644, maskingEntry(name));
+        why = writeFileInto(m_files, m_folder, name, 0644, maskingEntry(name));
     } else {
-        why = removeEntry(source);
+        why = removeEntry(m_files, source);
     }
     if (!why.isEmpty()) {
         // It still starts from the autostart folder; the copy and its task
         // would start it a second time.
         if (newTask) {
-            m_store.transaction([&] {
+            m_store.durableTransaction([&] {
                 removeTask(m_store, task);
                 if (difference > 0) writeTaskField(m_store, previous.task, TaskField::Wait, waitBefore);
             });
@@ -461,8 +525,12 @@ UninstallResult StartUpTransfer::undo() {
     result.folder = m_folder;
     result.shownFolder = shownPath(m_folder, m_environment);
     result.movedFolder = m_destination;
-    removeLeftovers(m_folder);
-    removeLeftovers(m_destination);
+    if (const QString why = refusal(m_store); !why.isEmpty()) {
+        result.error = why + QString(kNewline) + QStringLiteral("Nothing has been changed.");
+        return result;
+    }
+    removeLeftovers(m_files, m_folder);
+    removeLeftovers(m_files, m_destination);
 
     // Everything Install moved, whether or not a task still starts it.
     QStringList names;
@@ -482,13 +550,17 @@ UninstallResult StartUpTransfer::undo() {
         const QString back = m_folder + QLatin1Char('/') + name;
         QString why;
         if (entryExists(back) && !isStub(back, name)) {
-            why = QStringLiteral("a file of this name is in ") + m_folder + QStringLiteral(" again");
+            // The same entry is back when an earlier /UNINSTALL stopped
+            // half-way: there is nothing left to copy.
+            if (!isSameEntry(back, moved))
+                why = QStringLiteral("a file of this name is in ") + m_folder + QStringLiteral(" again");
         } else {
             struct stat st {};
             const bool symlink =
                 ::lstat(QFile::encodeName(moved).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-            if (!QDir().mkpath(m_folder)) why = QStringLiteral("unable to create ") + m_folder;
-            else why = copyEntry(moved, symlink, m_folder, name);
+            if (!makeFolders(m_files, m_folder).isEmpty())
+                why = QStringLiteral("unable to create ") + m_folder;
+            else why = copyEntry(m_files, moved, symlink, m_folder, name);
         }
         if (!why.isEmpty()) {
             result.kept.append({name, why});
@@ -498,7 +570,7 @@ UninstallResult StartUpTransfer::undo() {
         restoredPaths.append(moved);
     }
 
-    m_store.transaction([&] {
+    m_store.durableTransaction([&] {
         // Every task that starts a restored entry, or a moved one that is gone.
         QList<TaskRecord> keep;
         const QList<TaskRecord> list = readTaskList(m_store);
@@ -519,16 +591,21 @@ UninstallResult StartUpTransfer::undo() {
         m_store.remove(kApp, kSequence, kInstalled);
     });
 
-    for (const QString& moved : restoredPaths) ::unlink(QFile::encodeName(moved).constData());
-    syncFolder(m_destination);
-    ::rmdir(QFile::encodeName(m_destination).constData());  // only when nothing stayed in it
+    for (const QString& moved : restoredPaths) m_files.unlink(QFile::encodeName(moved));
+    syncFolder(m_files, m_destination);
+    removeEmptyFolder(m_files, m_destination);  // only when nothing stayed in it
 
     const QString launcher = m_folder + QLatin1Char('/') + kLauncherEntryName;
     if (isLauncherEntry(launcher)) {
-        const QString why = removeEntry(launcher);
+        const QString why = removeEntry(m_files, launcher);
         if (why.isEmpty()) result.launcherEntryRemoved = true;
         else result.launcherEntryKept = why;
     }
+    // The link serves only the launcher's entry; with that gone, Velmora's
+    // data folder holds nothing more of Install's and goes when empty.
+    const QString link = launcherLinkPath(m_environment);
+    if (!entryExists(launcher) && !link.isEmpty() && QFileInfo(link).isSymLink()) removeEntry(m_files, link);
+    removeEmptyFolder(m_files, QFileInfo(m_destination).path());
     return result;
 }
 
@@ -574,7 +651,10 @@ bool installClicked(SettingsStore& store, StartUpTransfer& transfer, const Insta
     {
         const BusyGuard busy(prompts.busy);
         result = transfer.transfer();
-        if (result.succeeded()) store.write(kApp, kSequence, kInstalled, QStringLiteral("yes"));
+        if (result.succeeded()) {
+            store.durableTransaction(
+                [&] { store.write(kApp, kSequence, kInstalled, QStringLiteral("yes")); });
+        }
     }
     const Notify& tell = summaryWarns(result) ? prompts.warn : prompts.inform;
     if (tell) tell(transferSummary(result));

@@ -10,6 +10,7 @@
 
 #include "desktop/autostart.h"
 #include "desktop/desktopentry.h"
+#include "editor/fileoperations.h"
 #include "store/busyguard.h"
 #include "store/settingsstore.h"
 
@@ -129,12 +130,13 @@ using Notify = std::function<void(const QString& text)>;
 
 // The transfer itself, over an injected store and environment; the
 // file system is the real one, so tests point the XDG folders at a
-// temporary home.
+// temporary home. Every change of a file or folder goes through `files`.
 class StartUpTransfer {
 public:
     // `programFolder`: the folder of the running executable, absolute and
     // without a trailing separator (QCoreApplication::applicationDirPath()).
-    StartUpTransfer(SettingsStore& store, QProcessEnvironment environment, QString programFolder);
+    StartUpTransfer(SettingsStore& store, QProcessEnvironment environment, QString programFolder,
+                    FileOperations& files = systemFileOperations());
 
     // Moves every entry of the StartUp folder that starts something at logon
     // (inspectAutostartFile() says Starts; only "*.desktop" names not starting
@@ -219,6 +221,7 @@ private:
     bool isStub(const QString& path, const QString& name) const;
 
     SettingsStore& m_store;
+    FileOperations& m_files;
     QProcessEnvironment m_environment;
     DesktopEnvironment m_desktop;  // of m_environment: what the launcher would start
     QString m_programFolder;

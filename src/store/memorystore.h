@@ -35,6 +35,7 @@ public:
     void transaction(const std::function<void()>& body) override {
         if (m_inTransaction) return body();
         const auto saved = m_values;
+        const int writesBefore = m_writes;
         m_inTransaction = true;
         try {
             body();
@@ -44,16 +45,24 @@ public:
             throw;
         }
         m_inTransaction = false;
-        ++m_transactions;
+        if (m_writes != writesBefore) ++m_transactions;
+    }
+    void durableTransaction(const std::function<void()>& body) override {
+        const bool outer = !m_inTransaction;
+        const int before = m_transactions;
+        transaction(body);
+        if (outer && m_transactions != before) ++m_durableTransactions;
     }
 
     // Whether a value exists, and how many writes and committed transactions
-    // have happened: what tests look at.
+    // that changed anything (durable ones also on their own) have happened:
+    // what tests look at.
     bool contains(const QString& app, const QString& section, const QString& key) const {
         return m_values.contains(name(app, section, key));
     }
     int writes() const { return m_writes; }
     int transactions() const { return m_transactions; }
+    int durableTransactions() const { return m_durableTransactions; }
     qsizetype size() const { return m_values.size(); }
 
 private:
@@ -67,6 +76,7 @@ private:
     bool m_inTransaction = false;
     int m_writes = 0;
     int m_transactions = 0;
+    int m_durableTransactions = 0;
 };
 
 }  // namespace velmora

@@ -46,6 +46,13 @@ public:
     // exception propagates. Nested calls join the outer transaction.
     virtual void transaction(const std::function<void()>& body) = 0;
 
+    // As transaction(), and once it returns, its changes and every change
+    // committed before survive a power cut, not only the end of this
+    // process: for a change that files elsewhere are moved on the strength
+    // of. Nested in another transaction it joins it, and that one's commit
+    // decides. A store that keeps nothing on disk has nothing more to do.
+    virtual void durableTransaction(const std::function<void()>& body) { transaction(body); }
+
     // false for a store opened only for reading: every write, remove and
     // transaction then throws, so callers that can do without a write (a
     // once-only stamp, a window position) skip it instead of reporting it

@@ -431,6 +431,23 @@ void SqliteStore::transaction(const std::function<void()>& body) {
     }
 }
 
+void SqliteStore::durableTransaction(const std::function<void()>& body) {
+    if (m_depth > 0) {
+        body();
+        return;
+    }
+    // In WAL mode with synchronous=NORMAL a commit reaches the disk only at
+    // the next checkpoint; FULL syncs the log at this commit, and so every
+    // commit before it too. SQLite changes the level only between
+    // transactions.
+    if (exec("PRAGMA synchronous=FULL") != SQLITE_OK) fail("write");
+    struct Fast {
+        const SqliteStore* store;
+        ~Fast() { store->exec("PRAGMA synchronous=NORMAL"); }
+    } fast{this};
+    transaction(body);
+}
+
 OpenedStore openSettingsStore(const QString& path) {
     try {
         return {std::make_unique<SqliteStore>(path), QString()};

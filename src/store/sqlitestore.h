@@ -52,6 +52,7 @@ public:
     void write(const QString& app, const QString& section, const QString& key, const QString& value) override;
     void remove(const QString& app, const QString& section, const QString& key) override;
     void transaction(const std::function<void()>& body) override;
+    void durableTransaction(const std::function<void()>& body) override;
     bool writable() const override { return m_writable; }
 
 private:

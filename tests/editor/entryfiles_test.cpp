@@ -39,6 +39,7 @@ protected:
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
     QTemporaryDir dir;
+    FileOperations& files = systemFileOperations();
 };
 
 struct WriteCase {
@@ -58,7 +59,7 @@ TEST_P(WriteFileInto, TakesTheNameInOneStepOrLeavesItAlone) {
         ASSERT_TRUE(testing::writeFile(path("a.desktop"), "old", false));
     }
     bool kept = false;
-    EXPECT_EQ(writeFileInto(dir.path(), "a.desktop", 0640, "new", c.existing, &kept), QString());
+    EXPECT_EQ(writeFileInto(files, dir.path(), "a.desktop", 0640, "new", c.existing, &kept), QString());
     EXPECT_EQ(contents("a.desktop"), QByteArray(c.after));
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(names(), QStringList{"a.desktop"}) << "no temporary left over";
@@ -79,16 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EntryFiles, AFolderThatCannotBeWrittenIsReportedWithNothingLeft) {
     const QString missing = path("gone");
-    EXPECT_FALSE(writeFileInto(missing, "a.desktop", 0644, "x").isEmpty());
-    EXPECT_FALSE(replaceWithLink(missing, "a.desktop", "/bin/true").isEmpty());
+    EXPECT_FALSE(writeFileInto(files, missing, "a.desktop", 0644, "x").isEmpty());
+    EXPECT_FALSE(replaceWithLink(files, missing, "a.desktop", "/bin/true").isEmpty());
     EXPECT_EQ(names(), QStringList());
 }
 
 TEST_F(EntryFiles, ALinkReplacesAFileInOneStep) {
     ASSERT_TRUE(testing::writeFile(path("velmora"), "a file", false));
-    EXPECT_EQ(replaceWithLink(dir.path(), "velmora", "/opt/velmora/velmora"), QString());
+    EXPECT_EQ(replaceWithLink(files, dir.path(), "velmora", "/opt/velmora/velmora"), QString());
     EXPECT_EQ(linkTarget("velmora"), "/opt/velmora/velmora");
-    EXPECT_EQ(replaceWithLink(dir.path(), "velmora", "/usr/bin/velmora"), QString());
+    EXPECT_EQ(replaceWithLink(files, dir.path(), "velmora", "/usr/bin/velmora"), QString());
     EXPECT_EQ(linkTarget("velmora"), "/usr/bin/velmora");
     EXPECT_EQ(names(), QStringList{"velmora"}) << "no temporary left over";
 }
@@ -98,23 +99,23 @@ TEST_F(EntryFiles, ALinkIsCopiedAsALinkToTheSameFile) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("to"));
     ASSERT_TRUE(testing::writeFile(path("target.desktop"), "[Desktop Entry]\n", false));
     ASSERT_TRUE(QFile::link("../target.desktop", path("from/a.desktop")));
-    EXPECT_EQ(copyEntry(path("from/a.desktop"), true, path("to"), "a.desktop"), QString());
+    EXPECT_EQ(copyEntry(files, path("from/a.desktop"), true, path("to"), "a.desktop"), QString());
     EXPECT_EQ(linkTarget("to/a.desktop"), path("target.desktop"));
 }
 
 TEST_F(EntryFiles, AFileIsCopiedWithItsPermissions) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("to"));
     ASSERT_TRUE(testing::writeFile(path("a.desktop"), "[Desktop Entry]\n", true));
-    EXPECT_EQ(copyEntry(path("a.desktop"), false, path("to"), "a.desktop"), QString());
+    EXPECT_EQ(copyEntry(files, path("a.desktop"), false, path("to"), "a.desktop"), QString());
     EXPECT_EQ(contents("to/a.desktop"), "[Desktop Entry]\n");
     EXPECT_EQ(QFileInfo(path("to/a.desktop")).permissions(), QFileInfo(path("a.desktop")).permissions());
 }
 
 TEST_F(EntryFiles, RemovalSaysWhyItFailed) {
     ASSERT_TRUE(testing::writeFile(path("a.desktop"), "x", false));
-    EXPECT_EQ(removeEntry(path("a.desktop")), QString());
+    EXPECT_EQ(removeEntry(files, path("a.desktop")), QString());
     EXPECT_FALSE(entryExists(path("a.desktop")));
-    EXPECT_EQ(removeEntry(path("a.desktop")), "No such file or directory");
+    EXPECT_EQ(removeEntry(files, path("a.desktop")), "No such file or directory");
 }
 
 TEST_F(EntryFiles, ADanglingLinkExists) {
@@ -127,7 +128,7 @@ TEST_F(EntryFiles, OnlyTemporariesAreLeftoversToRemove) {
     for (const char* name :
          {".velmora-a1B2c3", ".velmora-abc", ".velmora-link", "a.desktop", ".hidden.desktop"})
         ASSERT_TRUE(testing::writeFile(path(QLatin1String(name)), "x", false)) << name;
-    removeLeftovers(dir.path());
+    removeLeftovers(files, dir.path());
     EXPECT_EQ(names(), QStringList({".hidden.desktop", ".velmora-abc", ".velmora-link", "a.desktop"}));
 }
 

@@ -62,6 +62,7 @@ public:
         inner.remove(app, section, key);
     }
     void transaction(const std::function<void()>& body) override { inner.transaction(body); }
+    void durableTransaction(const std::function<void()>& body) override { inner.durableTransaction(body); }
     bool writable() const override { return !readOnly; }
 
 private:
