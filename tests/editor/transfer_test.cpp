@@ -2,17 +2,22 @@
 
 #include "casename.h"
 #include "desktop/desktopentrywriter.h"
+#include "editor/launcherlink.h"
 #include "store/memorystore.h"
+#include "store/sqlitestore.h"
 #include "store/tasklayout.h"
 #include "testfiles.h"
 #include "unprivileged.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <csignal>
 #include <cstring>
@@ -130,10 +135,13 @@ TEST_F(TransferTest, TwoEntriesBecomeTasksInOrderOfName) {
     put(autostart(), "B.desktop", entry("B"));
     put(autostart(), "A.desktop", entry("A"));
     const int before = store.transactions();
+    const int durableBefore = store.durableTransactions();
 
     const TransferResult r = transfer();
 
     EXPECT_TRUE(r.succeeded()) << r.error.toStdString();
+    // Each on disk before its entry leaves the autostart folder.
+    EXPECT_EQ(store.durableTransactions() - durableBefore, 2);
     EXPECT_EQ(readTask(store, 1), movedTask("A.desktop", "A"));
     EXPECT_EQ(readTask(store, 2), movedTask("B.desktop", "B"));
     EXPECT_EQ(taskCount(store), 2);
@@ -733,6 +741,7 @@ TEST_F(Install, YesTransfersAndMarksInstalled) {
     EXPECT_TRUE(click());
 
     EXPECT_EQ(store.read(kApp, kSequence, kInstalled), "yes");
+    EXPECT_EQ(store.durableTransactions(), 2);  // the task, then "Installed"
     EXPECT_EQ(readTask(store, 1), movedTask("a.desktop", "a"));
     EXPECT_EQ(busy, QList<bool>({true, false}));
     EXPECT_TRUE(warnings.isEmpty());
@@ -1195,6 +1204,7 @@ TEST_F(Uninstall, RestoresTheAutostartFolderByteForByte) {
     ASSERT_EQ(taskCount(store), 7);
     ASSERT_NE(folderSnapshot(autostart()), before);
     const int transactions = store.transactions();
+    const int durable = store.durableTransactions();
 
     const UninstallResult r = uninstall();
 
@@ -1205,6 +1215,7 @@ TEST_F(Uninstall, RestoresTheAutostartFolderByteForByte) {
     EXPECT_EQ(r.tasksRemoved, 5);
     EXPECT_TRUE(r.launcherEntryRemoved);
     EXPECT_EQ(store.transactions() - transactions, 1);
+    EXPECT_EQ(store.durableTransactions() - durable, 1);
     EXPECT_EQ(taskCount(store), 2);
     EXPECT_EQ(readTask(store, 1), (TaskRecord{"Mine", "/usr/bin/true", "DW", "ABCDEFG", "*"}));
     EXPECT_EQ(readTask(store, 2), (TaskRecord{"Also mine", "/usr/bin/false", "0", "A", "a"}));
@@ -1256,6 +1267,137 @@ TEST_F(Uninstall, WithNothingInstalledChangesNothing) {
     EXPECT_TRUE(r.restored.isEmpty());
     EXPECT_EQ(folderSnapshot(autostart()), before);
     EXPECT_EQ(taskCount(store), 1);
+}
+
+// Uninstall leaves nothing of Velmora's in the data folder, not even the
+// folder: the moved-files folder and the link the launcher's entry ran
+// through go with it. Anything else there keeps the folder.
+struct EmptyFoldersCase {
+    const char* name;
+    const char* programFolder;  // under the temporary home
+    bool needsLink;             // the launcher's entry runs through the link
+    bool otherFile;             // something else lies in the data folder
+    friend void PrintTo(const EmptyFoldersCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EmptyFolders : public Uninstall, public ::testing::WithParamInterface<EmptyFoldersCase> {};
+
+TEST_P(EmptyFolders, GoWithUninstall) {
+    const EmptyFoldersCase& c = GetParam();
+    programFolder = home.path() + QLatin1Char('/') + c.programFolder;
+    const QString data = home.path() + "/data/velmora";
+    put(autostart(), "a.desktop", entry("A"));
+    ASSERT_TRUE(transfer().succeeded());
+    ASSERT_EQ(QFileInfo(launcherLinkPath(environment())).isSymLink(), c.needsLink);
+    if (c.otherFile) put(data, "notes.txt", "mine");
+
+    const UninstallResult r = uninstall();
+
+    EXPECT_TRUE(r.succeeded()) << uninstallSummary(r).toStdString();
+    EXPECT_EQ(contents(autostart() + "/a.desktop"), entry("A"));
+    EXPECT_FALSE(QFileInfo::exists(moved()));
+    EXPECT_FALSE(QFileInfo(launcherLinkPath(environment())).isSymLink());
+    if (c.otherFile) {
+        EXPECT_EQ(names(data), QStringList({"notes.txt"}));
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(data));
+        EXPECT_TRUE(QFileInfo(home.path() + "/data").isDir());  // only Velmora's own folder goes
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmptyFolders,
+    ::testing::Values(EmptyFoldersCase{"PlainProgramFolder", "opt/velmora", false, false},
+                      EmptyFoldersCase{"ProgramFolderThatNeedsTheLink", "opt/100%", true, false},
+                      EmptyFoldersCase{"AnotherFileKeepsTheDataFolder", "opt/100%", true, true}),
+    velmora::testing::caseName);
+
+TEST_F(Uninstall, AnEntryAlreadyBackFromAnInterruptedOneCompletesWithoutBeingKept) {
+    put(autostart(), "a.desktop", entry("A"));
+    put(autostart(), "b.desktop", entry("B"));
+    ASSERT_TRUE(transfer().succeeded());
+    // Put back by an /UNINSTALL that stopped before its tasks went.
+    ASSERT_TRUE(QFile::copy(moved() + "/a.desktop", autostart() + "/a.desktop"));
+
+    const UninstallResult r = uninstall();
+
+    EXPECT_TRUE(r.succeeded()) << uninstallSummary(r).toStdString();
+    EXPECT_EQ(r.restored, QStringList({"a.desktop", "b.desktop"}));
+    EXPECT_EQ(taskCount(store), 0);
+    EXPECT_EQ(contents(autostart() + "/a.desktop"), entry("A"));
+}
+
+// Another program holds the store for writing (here a second connection in
+// an immediate transaction). Install and Uninstall find out before they
+// change any file, and say that nothing moved.
+class LockedStore : public TransferTest {
+protected:
+    QString storePath() const { return home.path() + "/config/velmora/settings.db"; }
+    void lock() {
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath()).constData(), &m_other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(m_other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void TearDown() override { sqlite3_close(m_other); }
+    // Every file and folder under the temporary home, with its contents.
+    QStringList everything() const {
+        QStringList out;
+        QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.contains("/config/velmora/")) out.append(path + '=' + contents(path));
+        }
+        out.sort();
+        return out;
+    }
+
+private:
+    sqlite3* m_other = nullptr;
+};
+
+TEST_F(LockedStore, InstallRefusesBeforeAnythingIsWritten) {
+    put(autostart(), "a.desktop", entry("A"));
+    programFolder = home.path() + "/opt/100%";  // the entry would need the link as well
+    SqliteStore sqlite(storePath());
+    lock();
+    const QStringList before = everything();
+    StartUpTransfer t(sqlite, environment(), programFolder);
+    QStringList informs;
+
+    EXPECT_FALSE(installClicked(sqlite, t,
+                                {[](const QString&) { return true; },
+                                 [this](const QString& w) { warnings.append(w); },
+                                 [&](const QString& i) { informs.append(i); },
+                                 {}}));
+
+    EXPECT_EQ(everything(), before);
+    EXPECT_TRUE(informs.isEmpty());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(
+        warnings[0].startsWith("Cannot write the settings store " + storePath() + ": database is locked."))
+        << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].endsWith(QString(kNewline) + "Nothing has been moved."))
+        << warnings[0].toStdString();
+}
+
+TEST_F(LockedStore, UninstallRefusesBeforeAnythingIsWritten) {
+    put(autostart(), "a.desktop", entry("A"));
+    SqliteStore sqlite(storePath());
+    {
+        StartUpTransfer t(sqlite, environment(), programFolder);
+        ASSERT_TRUE(t.transfer().succeeded());
+    }
+    lock();
+    const QStringList before = everything();
+    StartUpTransfer t(sqlite, environment(), programFolder);
+
+    const UninstallResult r = t.undo();
+
+    EXPECT_EQ(everything(), before);
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_TRUE(r.restored.isEmpty());
+    EXPECT_TRUE(uninstallSummary(r).endsWith(QString(kNewline) + "Nothing has been changed."))
+        << uninstallSummary(r).toStdString();
 }
 
 }  // namespace
