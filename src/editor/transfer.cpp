@@ -545,11 +545,13 @@ UninstallResult StartUpTransfer::undo() {
     // tasks go after, so that a crash in between leaves each entry starting
     // once (the launcher skips a moved entry that is back).
     QStringList restoredPaths;
+    bool startsOnlyAsTask = false;  // an entry stays moved and is not back either
     for (const QString& name : names) {
         const QString moved = m_destination + QLatin1Char('/') + name;
         const QString back = m_folder + QLatin1Char('/') + name;
         QString why;
-        if (entryExists(back) && !isStub(back, name)) {
+        const bool nameIsBack = entryExists(back) && !isStub(back, name);
+        if (nameIsBack) {
             // The same entry is back when an earlier /UNINSTALL stopped
             // half-way: there is nothing left to copy.
             if (!isSameEntry(back, moved))
@@ -564,6 +566,7 @@ UninstallResult StartUpTransfer::undo() {
         }
         if (!why.isEmpty()) {
             result.kept.append({name, why});
+            startsOnlyAsTask = startsOnlyAsTask || !nameIsBack;
             continue;
         }
         result.restored.append(name);
@@ -596,7 +599,10 @@ UninstallResult StartUpTransfer::undo() {
     removeEmptyFolder(m_files, m_destination);  // only when nothing stayed in it
 
     const QString launcher = m_folder + QLatin1Char('/') + kLauncherEntryName;
-    if (isLauncherEntry(launcher)) {
+    if (isLauncherEntry(launcher) && startsOnlyAsTask) {
+        // Without it, an entry that could not go back would start nowhere.
+        result.launcherEntryNeeded = true;
+    } else if (isLauncherEntry(launcher)) {
         const QString why = removeEntry(m_files, launcher);
         if (why.isEmpty()) result.launcherEntryRemoved = true;
         else result.launcherEntryKept = why;
@@ -630,13 +636,17 @@ QString uninstallSummary(const UninstallResult& result) {
                     : QStringLiteral("%1 entries are back in ").arg(result.restored.size())) +
                folder + QLatin1Char('.');
     }
-    if (result.launcherEntryKept.isEmpty())
+    if (result.launcherEntryKept.isEmpty() && !result.launcherEntryNeeded)
         text +=
             kNewline +
             QStringLiteral("Velmora no longer starts at logon; tasks you added yourself stay in its list.");
     if (!result.kept.isEmpty()) {
         text += QString(kNewline) + kNewline + QStringLiteral("These stay in ") + result.movedFolder +
                 QStringLiteral(" and in the launch list:") + failureLines(result.kept);
+    }
+    if (result.launcherEntryNeeded) {
+        text += QString(kNewline) + kNewline + folder + QLatin1Char('/') + kLauncherEntryName +
+                QStringLiteral(" stays, to start the entries that could not go back at logon.");
     }
     if (!result.launcherEntryKept.isEmpty()) {
         text += QString(kNewline) + kNewline + QStringLiteral("Unable to remove ") + folder +

@@ -117,7 +117,10 @@ struct UninstallResult {
     int tasksRemoved = 0;
     bool launcherEntryRemoved = false;
     QString launcherEntryKept;  // why the launcher's entry could not be removed
-    QString error;              // why nothing was done; empty otherwise
+    // The launcher's entry stays: only it starts the moved entries that could
+    // not be copied back.
+    bool launcherEntryNeeded = false;
+    QString error;  // why nothing was done; empty otherwise
 
     // Everything went back and Velmora no longer starts at logon.
     bool succeeded() const { return error.isEmpty() && kept.isEmpty() && launcherEntryKept.isEmpty(); }
@@ -171,20 +174,21 @@ public:
     //   `notStarted`, odd files in `left`;
     // - a copy is complete on disk (temporary name, fsync, rename over a file
     //   of the same name; permissions kept, a link stays a link to the same
-    //   file) before its task is committed, and the original goes only after
-    //   that; when copying or removing fails, the file stays, no task is left
-    //   for it (and the task before it waits as before), and the failure is
-    //   collected in the result. Killed at any
-    //   moment, every entry still starts at logon exactly once: from the
-    //   autostart folder, or from its task (the launcher skips a moved entry
-    //   whose name is still in the autostart folder), and a new run completes
-    //   the move;
+    //   file) before its task is committed, durably, and the original goes
+    //   only after that (the order of writes is set out in transfer.cpp), so
+    //   that not even a power cut loses an entry; when copying or removing fails, the file stays, no task is
+    //   left for it (and the task before it waits as before), and the failure is collected in the result.
+    //   Killed at any moment, every entry still starts at logon exactly once: from the autostart folder, or
+    //   from its task (the launcher skips a moved entry whose name is still in the autostart folder), and a
+    //   new run completes the move;
     // - a moved entry that masked a system-wide one of its name is replaced
     //   by a Hidden=true entry of that name in one step instead of removed;
     // - a file whose moved path an existing task already starts gets no
     //   second task;
     // - with every number taken, the file stays and is named in `listFull`.
-    // A StartUp folder that cannot be determined changes nothing anywhere.
+    // A StartUp folder that cannot be determined, or a store that cannot be
+    // written now (another program holds it for writing), changes nothing
+    // anywhere; the error says that nothing moved.
     // StoreError propagates; the file at hand then stays where it is.
     TransferResult transfer();
 
@@ -196,7 +200,13 @@ public:
     // in one transaction, the tasks starting restored (or vanished) moved
     // entries are removed, the remaining tasks close up in their order and
     // "Installed" is deleted; then the restored copies and the launcher's own
-    // entry (when it runs velmora with /run) are removed. Tasks added by hand
+    // entry (when it runs velmora with /run) are removed, the entry only when
+    // no moved entry stays that is not back either (launcherEntryNeeded),
+    // and, when they are empty, the moved-files folder and Velmora's data
+    // folder (the link the entry ran through goes with the entry). An entry
+    // that the autostart folder already holds as moved (an interrupted
+    // /UNINSTALL) counts as restored. With the store held by another writer
+    // nothing changes at all. Tasks added by hand
     // stay. StoreError propagates, with the entries already back in place:
     // each starts once, as the launcher skips a moved entry that is back.
     UninstallResult undo();

@@ -401,6 +401,9 @@ TEST_F(AutostartE2E, UninstallAfterInstallAndALogonGivesTheFolderBackByteForByte
     EXPECT_EQ(descriptions(), QStringList({"Mine"}));
     EXPECT_EQ(installed(), "<missing>");
     EXPECT_FALSE(QFileInfo::exists(moved()));
+    // Nothing else was in Velmora's data folder, so it went too.
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(moved()).path()));
+    EXPECT_TRUE(QFileInfo(root() + "/data").isDir());
 }
 
 TEST_F(AutostartE2E, UninstallNamesWhatStaysAndFailsWithoutADisplay) {

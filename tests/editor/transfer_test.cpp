@@ -1269,6 +1269,36 @@ TEST_F(Uninstall, WithNothingInstalledChangesNothing) {
     EXPECT_EQ(taskCount(store), 1);
 }
 
+// An entry that cannot be copied back stays moved with its task; the
+// launcher's entry, the only thing that starts it at logon, stays with it.
+TEST_F(Uninstall, KeepsTheLauncherEntryWhileAnEntryCannotGoBack) {
+    const QByteArray big = entry("Big", "X-Padding=" + QByteArray(8192, 'x') + "\n");
+    put(autostart(), "big.desktop", big);
+    put(autostart(), "a.desktop", entry("A"));
+    ASSERT_TRUE(transfer().succeeded());
+
+    UninstallResult r;
+    {
+        const FileSizeLimit limit(4096);
+        r = uninstall();
+    }
+
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_EQ(r.restored, QStringList({"a.desktop"}));
+    EXPECT_EQ(namesOf(r.kept), QStringList({"big.desktop"}));
+    EXPECT_TRUE(r.launcherEntryNeeded);
+    EXPECT_FALSE(r.launcherEntryRemoved);
+    EXPECT_TRUE(QFileInfo::exists(launcherEntry()));
+    EXPECT_EQ(contents(moved() + "/big.desktop"), big);
+    EXPECT_EQ(taskCount(store), 1);
+    EXPECT_EQ(readTask(store, 1), movedTask("big.desktop", "Big"));
+    const QString summary = uninstallSummary(r);
+    EXPECT_FALSE(summary.contains("no longer starts at logon")) << summary.toStdString();
+    EXPECT_TRUE(summary.endsWith(QString(kNewline) + kNewline + autostart() + '/' + kLauncherEntryName +
+                                 " stays, to start the entries that could not go back at logon."))
+        << summary.toStdString();
+}
+
 // Uninstall leaves nothing of Velmora's in the data folder, not even the
 // folder: the moved-files folder and the link the launcher's entry ran
 // through go with it. Anything else there keeps the folder.
