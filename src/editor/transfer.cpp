@@ -646,7 +646,7 @@ QString uninstallSummary(const UninstallResult& result) {
     }
     if (result.launcherEntryNeeded) {
         text += QString(kNewline) + kNewline + folder + QLatin1Char('/') + kLauncherEntryName +
-                QStringLiteral(" stays, to start the entries that could not go back at logon.");
+                QStringLiteral(" stays, so that the entries that could not go back still start at logon.");
     }
     if (!result.launcherEntryKept.isEmpty()) {
         text += QString(kNewline) + kNewline + QStringLiteral("Unable to remove ") + folder +

@@ -1295,7 +1295,7 @@ TEST_F(Uninstall, KeepsTheLauncherEntryWhileAnEntryCannotGoBack) {
     const QString summary = uninstallSummary(r);
     EXPECT_FALSE(summary.contains("no longer starts at logon")) << summary.toStdString();
     EXPECT_TRUE(summary.endsWith(QString(kNewline) + kNewline + autostart() + '/' + kLauncherEntryName +
-                                 " stays, to start the entries that could not go back at logon."))
+                                 " stays, so that the entries that could not go back still start at logon."))
         << summary.toStdString();
 }
 
