@@ -16,8 +16,13 @@
 
 namespace velmora {
 
-QString InstanceLock::defaultPath(const QProcessEnvironment& environment) {
+bool InstanceLock::mayMakeFilesIn(const QString& folder) {
+    return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString InstanceLock::defaultPath(const QProcessEnvironment& environment, const FolderCheck& writable) {
     QString folder = xdgRuntimeDir(environment);
+    if (!folder.isEmpty() && !(writable && writable(folder))) folder.clear();
     if (folder.isEmpty()) folder = defaultSettingsFolder(environment);
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/velmora.lock");
 }

@@ -9,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <functional>
+
 namespace velmora {
 
 class InstanceLock {
@@ -31,9 +33,18 @@ public:
     // Why the lock is Unavailable, naming the file.
     const QString& error() const { return m_error; }
 
-    // "velmora.lock" in xdgRuntimeDir() when there is one, else in the
-    // settings folder; empty when neither exists.
-    static QString defaultPath(const QProcessEnvironment& environment);
+    // Whether this process may make files in `folder`: an existing folder
+    // it may write and enter.
+    using FolderCheck = std::function<bool(const QString& folder)>;
+    static bool mayMakeFilesIn(const QString& folder);
+
+    // "velmora.lock" in xdgRuntimeDir() when there is one that `writable`
+    // says files can be made in, else in the settings folder; empty when
+    // neither exists. A runtime folder that cannot be written must not cost
+    // the check for another instance: every start that sees the same folder
+    // falls back to the same place.
+    static QString defaultPath(const QProcessEnvironment& environment,
+                               const FolderCheck& writable = mayMakeFilesIn);
 
 private:
     UniqueFd m_fd;

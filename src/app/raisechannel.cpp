@@ -1,7 +1,5 @@
 #include "app/raisechannel.h"
 
-#include "app/instancelock.h"
-
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -100,8 +98,8 @@ DecodedRaiseRequest decodeRaiseRequest(const QByteArray& received) {
     }
 }
 
-QString raiseSocketPath(const QProcessEnvironment& environment) {
-    const QString lock = InstanceLock::defaultPath(environment);
+QString raiseSocketPath(const QProcessEnvironment& environment, const InstanceLock::FolderCheck& writable) {
+    const QString lock = InstanceLock::defaultPath(environment, writable);
     if (lock.isEmpty()) return {};
     return QFileInfo(lock).absolutePath() + QStringLiteral("/velmora-%1.socket").arg(::getuid());
 }

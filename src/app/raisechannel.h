@@ -10,6 +10,8 @@
 // answer is the line "ok". Anything else is refused: the connection is
 // closed without an answer and nothing is raised.
 
+#include "app/instancelock.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcessEnvironment>
@@ -51,10 +53,13 @@ struct DecodedRaiseRequest {
 };
 DecodedRaiseRequest decodeRaiseRequest(const QByteArray& received);
 
-// The socket beside the instance lock: in XDG_RUNTIME_DIR when there is one,
-// else in the lock's folder below the settings; its name carries the user's
-// id. Empty when there is no folder for it.
-QString raiseSocketPath(const QProcessEnvironment& environment);
+// The socket beside the instance lock, in the folder
+// InstanceLock::defaultPath() chooses with the same `writable`: in
+// XDG_RUNTIME_DIR when files can be made there, else in the lock's folder
+// below the settings; its name carries the user's id. Empty when there is
+// no folder for it.
+QString raiseSocketPath(const QProcessEnvironment& environment,
+                        const InstanceLock::FolderCheck& writable = InstanceLock::mayMakeFilesIn);
 
 // The running editing mode's end of the socket. Each connection is read as
 // its data comes, in the event loop, and is dropped when it stays silent or

@@ -23,6 +23,7 @@ namespace velmora {
 namespace {
 
 const QString kGroup = QStringLiteral("Desktop Entry");
+constexpr QChar kNul(u'\0');
 
 bool isSeparator(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
@@ -307,7 +308,11 @@ DesktopEntryDecision decide(const DesktopEntry& entry, const QString& currentDes
         return no(QStringLiteral("no Exec"));
     }
 
+    // A program gets its arguments and its folder as C strings: a NUL byte
+    // would end them there, and the program would run without the rest.
+    if (entry.raw(QStringLiteral("Exec")).contains(kNul)) return no(QStringLiteral("Exec holds a NUL byte"));
     const QString path = entry.string(QStringLiteral("Path"));
+    if (path.contains(kNul)) return no(QStringLiteral("Path holds a NUL byte"));
     if (!path.isEmpty() && !QFileInfo(path).isDir())
         return no(QStringLiteral("Path %1 is not a directory").arg(path));
     return {true, {}};
@@ -315,6 +320,10 @@ DesktopEntryDecision decide(const DesktopEntry& entry, const QString& currentDes
 
 ExecExpansion expandExec(const DesktopEntry& entry) {
     ExecExpansion result;
+    if (entry.raw(QStringLiteral("Exec")).contains(kNul)) {
+        result.error = QStringLiteral("Exec holds a NUL byte");
+        return result;
+    }
     QStringList words;
     if (!splitExecWords(entry.string(QStringLiteral("Exec")), &words)) {
         result.error = QStringLiteral("Exec has an unclosed quote");
@@ -379,6 +388,14 @@ ExecExpansion expandExec(const DesktopEntry& entry) {
         }
         if (arg.isEmpty() && fromCode && !literal) continue;
         result.argv.append(arg);
+    }
+    // From Icon, Name or the file's own name, through a field code.
+    for (const QString& arg : std::as_const(result.argv)) {
+        if (arg.contains(kNul)) {
+            result.argv.clear();
+            result.error = QStringLiteral("Exec gives an argument that holds a NUL byte");
+            return result;
+        }
     }
     if (result.argv.isEmpty() || result.argv.first().isEmpty()) {
         result.argv.clear();

@@ -118,8 +118,9 @@ struct DesktopEntryDecision {
 // an OnlyShowIn key hides it, an empty one too: it lists no desktop), a
 // TryExec (if any) that names an existing executable file (found through
 // lookup when given without '/'), an Exec value (an entry with
-// DBusActivatable=true and no Exec is named as such: only D-Bus starts it),
-// and a Path (if any) that is an existing directory.
+// DBusActivatable=true and no Exec is named as such: only D-Bus starts it)
+// without a NUL byte, and a Path (if any) that is an existing directory
+// without one.
 DesktopEntryDecision decide(const DesktopEntry& entry, const QString& currentDesktop,
                             const ProgramLookup& lookup);
 
@@ -138,8 +139,9 @@ struct ExecExpansion {
 // argument made of nothing else is dropped), %i as a whole argument gives
 // "--icon" and the Icon value (nothing without an Icon; inside a longer
 // argument just the Icon value), %c the Name, %k the entry's file, %% a '%'.
-// An unknown field code, a lone '%' at the end, an unclosed quote or an Exec
-// without a program is an error.
+// An unknown field code, a lone '%' at the end, an unclosed quote, an Exec
+// without a program, and a NUL byte in Exec or in an argument it gives (a
+// program would see the argument end there) is an error.
 ExecExpansion expandExec(const DesktopEntry& entry);
 
 // What the launcher needs to know about the desktop it runs on.

@@ -19,6 +19,16 @@ bool decimal(const QByteArray& text, quint64& value) {
     value = text.toULongLong(&ok);
     return ok;
 }
+
+// The first `length` code units of `text`, never half a surrogate pair,
+// and how long the whole is. Only the part shown is copied: the rest may be
+// megabytes.
+QString cut(const QString& text, qsizetype length) {
+    qsizetype keep = length;
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
+    return text.left(keep) + QStringLiteral("\u2026 (%1 characters)").arg(text.size());
+}
+
 }  // namespace
 
 bool isJournalStream(const QByteArray& journalStream, quint64 device, quint64 inode) {
@@ -36,8 +46,18 @@ bool standardErrorIsJournal() {
 }
 
 QString journalLine(Priority priority, const QString& line, bool journal) {
-    if (!journal) return line;
-    return QLatin1Char('<') + QString::number(int(priority)) + QLatin1Char('>') + line;
+    // Whatever a line's maker forgot to cut: one line must never cost the
+    // journal megabytes. Its line breaks are its maker's.
+    const QString shown = line.size() > kLongestDiagnosticLine ? cut(line, kLongestDiagnosticLine) : line;
+    if (!journal) return shown;
+    return QLatin1Char('<') + QString::number(int(priority)) + QLatin1Char('>') + shown;
+}
+
+QString shownInDiagnostics(const QString& text, qsizetype length) {
+    QString shown = text.size() > length ? cut(text, length) : text;
+    for (QChar& c : shown)
+        if (c == u'\n' || c == u'\r') c = u' ';
+    return shown;
 }
 
 }  // namespace velmora

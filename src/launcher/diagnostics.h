@@ -30,7 +30,25 @@ bool isJournalStream(const QByteArray& journalStream, quint64 device, quint64 in
 // descriptor's own device and inode.
 bool standardErrorIsJournal();
 
-// `line` as written: with "<N>" in front when it goes to the journal.
+// `line` as written: with "<N>" in front when it goes to the journal, and no
+// longer than kLongestDiagnosticLine (cut as shownInDiagnostics() cuts).
 QString journalLine(Priority priority, const QString& line, bool journal);
+
+// How much of a text a diagnostics line shows, in UTF-16 code units. A line
+// names a task so that a reader can find it, and says why; the journal is
+// no place for a value of megabytes, which would cost the logon time and
+// memory and fill the journal with one line nobody reads.
+inline constexpr qsizetype kShownDescriptionLength = 200;  // a task's description
+// A command, and a reason given by others that may hold one (the
+// launcher's, an entry's).
+inline constexpr qsizetype kShownCommandLength = 1000;
+// Any line as a whole, whatever it holds.
+inline constexpr qsizetype kLongestDiagnosticLine = 4000;
+
+// `text` for a diagnostics line: whole when it has at most `length` code
+// units, else its first `length` (never half a surrogate pair) followed by
+// "… (N characters)" with its whole length. Line breaks become blanks, so
+// that a value stays on its line.
+QString shownInDiagnostics(const QString& text, qsizetype length);
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "launcher/preview.h"
 
+#include "launcher/diagnostics.h"
 #include "store/tasklayout.h"
 
 #include <QJsonArray>
@@ -48,9 +49,13 @@ const char* reasonWord(SkipReason reason) {
     return "";
 }
 
+QString reasonText(const Preview& p, const PreviewTask& t) {
+    return t.tooLarge.isEmpty() ? skipReasonText(t.decision.reason, p.launchKey, p.date) : t.tooLarge;
+}
+
 QString outcomeText(const Preview& p, const PreviewTask& t) {
     if (t.decision.runs) return QStringLiteral("runs");
-    return QStringLiteral("skipped: ") + skipReasonText(t.decision.reason, p.launchKey, p.date);
+    return QStringLiteral("skipped: ") + reasonText(p, t);
 }
 
 QString dayName(const QDate& date) { return QLocale::c().dayName(date.dayOfWeek()); }
@@ -63,8 +68,16 @@ Preview makePreview(const SettingsStore& store, const QString& letter, const QDa
     p.fromDefaultKey = letter.isEmpty();
     p.launchKey = p.fromDefaultKey ? store.read(kApp, kSequence, kDefaultKey) : letter;
     walkTasks(store, kAllTaskFields, [&](int n, const TaskRecord& task) {
-        p.tasks.append(
-            {n, task.desc, task.app, task.wait, decideTask(task.keys, task.opt, p.launchKey, date)});
+        PreviewTask t{n, task.desc, task.app, task.wait, {}, {}};
+        // In the runner's order: "Wait" and "App" count only for a task that
+        // would run.
+        t.tooLarge = oversizedValueText(task, {TaskField::Desc, TaskField::Keys, TaskField::Opt});
+        if (t.tooLarge.isEmpty()) {
+            t.decision = decideTask(task.keys, task.opt, p.launchKey, date);
+            if (t.decision.runs) t.tooLarge = oversizedValueText(task, {TaskField::Wait, TaskField::App});
+        }
+        if (!t.tooLarge.isEmpty()) t.decision = TaskDecision{};
+        p.tasks.append(t);
         return true;
     });
     return p;
@@ -80,7 +93,8 @@ QString previewText(const Preview& p) {
     if (p.tasks.isEmpty()) out += QStringLiteral("The launch list is empty.\n");
     for (const PreviewTask& t : p.tasks) {
         out += QStringLiteral("%1  \"%2\"  %3  (%4)  %5\n")
-                   .arg(QString::number(t.number), t.desc, t.app, waitText(t.wait), outcomeText(p, t));
+                   .arg(QString::number(t.number), shownInDiagnostics(t.desc, kShownDescriptionLength),
+                        shownInDiagnostics(t.app, kShownCommandLength), waitText(t.wait), outcomeText(p, t));
     }
     return out;
 }
@@ -101,8 +115,10 @@ QByteArray previewJson(const Preview& p) {
         if (wait.kind == WaitKind::Seconds || wait.kind == WaitKind::UntilSettled)
             o.insert(QStringLiteral("waitSeconds"), wait.seconds);
         if (!t.decision.runs) {
-            o.insert(QStringLiteral("skipped"), QLatin1String(reasonWord(t.decision.reason)));
-            o.insert(QStringLiteral("reason"), skipReasonText(t.decision.reason, p.launchKey, p.date));
+            o.insert(QStringLiteral("skipped"), t.tooLarge.isEmpty()
+                                                    ? QLatin1String(reasonWord(t.decision.reason))
+                                                    : QLatin1String("value-too-large"));
+            o.insert(QStringLiteral("reason"), reasonText(p, t));
         }
         tasks.append(o);
     }

@@ -17,6 +17,10 @@ struct PreviewTask {
     int number = 0;
     QString desc, app, wait;
     TaskDecision decision;
+    // Why the runner would not act on the task because of a value's size
+    // (oversizedValueText()), judged where the runner judges it; then
+    // `decision` does not run. Empty otherwise.
+    QString tooLarge;
 };
 
 struct Preview {
@@ -33,11 +37,13 @@ Preview makePreview(const SettingsStore& store, const QString& letter, const QDa
 
 // For people: a header naming the day and the configuration, then one line
 // per task: number, description, command, wait, and "runs" or "skipped:" with
-// the reason the runner's diagnostics give.
+// the reason the runner's diagnostics give. A long description or command is
+// cut as the diagnostics cut it.
 QString previewText(const Preview& preview);
 
-// For scripts: the same as one JSON object, with the reasons also as fixed
-// words ("other-configuration", "not-on-this-weekday", "already-ran-today")
+// For scripts: the same as one JSON object, every value whole, with the
+// reasons also as fixed words ("other-configuration", "not-on-this-weekday",
+// "already-ran-today", "value-too-large")
 // and the wait as "waitKind" ("dont-wait", "until-finished", "seconds",
 // "until-settled") with "waitSeconds" for the last two: the seconds, or the
 // cap of the wait until settled.

@@ -11,6 +11,9 @@ namespace velmora {
 namespace {
 const QChar kNewline(u'\n');
 const QString kCaption = QStringLiteral("Velmora");
+
+// A launcher's reason may quote the command, which can be long.
+QString reasonOf(const LaunchResult& result) { return shownInDiagnostics(result.error, kShownCommandLength); }
 }  // namespace
 
 QString launchHeader(const QString& launchKey) {
@@ -65,7 +68,10 @@ void TaskRunner::waitUntilSettled(int n, const QString& desc, double cap) {
 }
 
 void TaskRunner::report(Priority priority, int n, const QString& desc, const QString& what) const {
-    if (m_diag) m_diag(priority, QStringLiteral("velmora: task %1 \"%2\": %3").arg(n).arg(desc, what));
+    if (m_diag)
+        m_diag(priority, QStringLiteral("velmora: task %1 \"%2\": %3")
+                             .arg(n)
+                             .arg(shownInDiagnostics(desc, kShownDescriptionLength), what));
 }
 
 void TaskRunner::startWithFallback(int n, const QString& desc, const QString& app) {
@@ -76,16 +82,16 @@ void TaskRunner::startWithFallback(int n, const QString& desc, const QString& ap
     }
     if (direct.desktopEntry) {
         // Opening it as a document would refuse it again for the same reason.
-        report(Priority::Notice, n, desc, QStringLiteral("not started: %1").arg(direct.error));
+        report(Priority::Notice, n, desc, QStringLiteral("not started: %1").arg(reasonOf(direct)));
         return;
     }
     const LaunchResult doc = m_launcher.openDocument(app);
     if (doc.ok) {
-        report(Priority::Info, n, desc, QStringLiteral("opened as a document (%1)").arg(direct.error));
+        report(Priority::Info, n, desc, QStringLiteral("opened as a document (%1)").arg(reasonOf(direct)));
     } else {
         report(Priority::Error, n, desc,
                QStringLiteral("could not be started: %1; not opened as a document either: %2")
-                   .arg(direct.error, doc.error));
+                   .arg(reasonOf(direct), reasonOf(doc)));
     }
 }
 
@@ -106,6 +112,14 @@ void TaskRunner::runTasks(RunPurpose purpose, const QString& launchKey) {
 
     walkTasks(m_store, {TaskField::Keys, TaskField::Opt}, [&](int n, const TaskRecord& head) {
         const QString& desc = head.desc;
+        // Before the stamp: a value the runner does not act on is not
+        // rewritten either.
+        if (const QString tooLarge =
+                oversizedValueText(head, {TaskField::Desc, TaskField::Keys, TaskField::Opt});
+            !tooLarge.isEmpty()) {
+            report(Priority::Error, n, desc, QStringLiteral("not started: ") + tooLarge);
+            return true;
+        }
         const TaskDecision decision = decideTask(head.keys, head.opt, launchKey, today);
         // A store opened only for reading was reported once when it was
         // opened; a line per once-only task would say nothing new.
@@ -133,6 +147,11 @@ void TaskRunner::runTasks(RunPurpose purpose, const QString& launchKey) {
         m_view.yieldOnce();
 
         const TaskRecord tail = readTaskFields(m_store, n, {TaskField::Wait, TaskField::App});
+        if (const QString tooLarge = oversizedValueText(tail, {TaskField::Wait, TaskField::App});
+            !tooLarge.isEmpty()) {
+            report(Priority::Error, n, desc, QStringLiteral("not started: ") + tooLarge);
+            return true;
+        }
         const TaskWait wait = taskWait(tail.wait);
         const QString& app = tail.app;
 
@@ -144,7 +163,8 @@ void TaskRunner::runTasks(RunPurpose purpose, const QString& launchKey) {
             m_view.yieldOnce();
             const LaunchResult r = m_launcher.startAndWait(app);
             if (r.ok) report(Priority::Info, n, desc, QStringLiteral("started and finished"));
-            else report(Priority::Error, n, desc, QStringLiteral("could not be started: %1").arg(r.error));
+            else
+                report(Priority::Error, n, desc, QStringLiteral("could not be started: %1").arg(reasonOf(r)));
         } else if (kind == WaitKind::UntilSettled) {
             // Begun before its line is shown, as a seconds-wait is.
             m_wait.begin();

@@ -75,8 +75,10 @@ public:
     // the key test. The status shows the run's header first, then the
     // header, the task being started and the line of its wait. Once-only
     // tasks are stamped only in a store that is writable(); one opened for
-    // reading runs them as its stamps stand. A StoreError propagates with
-    // caption and pointer restored.
+    // reading runs them as its stamps stand. A task with a value longer
+    // than kLongestTaskValue is neither started nor stamped, and says so in
+    // an error line. A StoreError propagates with caption and pointer
+    // restored.
     void runTasks(RunPurpose purpose, const QString& launchKey);
 
 private:

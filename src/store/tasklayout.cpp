@@ -32,6 +32,8 @@ auto& valueOf(Record& task, TaskField field) {
 
 }  // namespace
 
+QString taskFieldName(TaskField field) { return prefixOf(field); }
+
 QString taskKey(TaskField field, int n) {
     return prefixOf(field) + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
 }

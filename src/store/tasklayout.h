@@ -36,6 +36,8 @@ QString listFullMessage(const QString& refused);
 enum class TaskField { Desc, App, Wait, Opt, Keys };
 // Desc and 12 give "Desc012", Keys and 7 "Keys007".
 QString taskKey(TaskField field, int n);
+// The stored name without the number: "Desc", "App", "Wait", "Opt", "Keys".
+QString taskFieldName(TaskField field);
 
 // The leading number of a text: blanks skipped, optional sign, digits with an
 // optional decimal fraction; 0 when the text does not begin with a number.

@@ -109,6 +109,7 @@ struct SocketPathCase {
     const char* name;
     const char *runtime, *config;
     const char* folder;  // nullptr: no socket at all
+    bool runtimeWritable = true;
     friend void PrintTo(const SocketPathCase& c, std::ostream* os) { *os << c.name; }
 };
 using RaiseSocketPath = ::testing::TestWithParam<SocketPathCase>;
@@ -121,13 +122,16 @@ TEST_P(RaiseSocketPath, LiesBesideTheLockWithTheUsersId) {
     const QString expected =
         c.folder ? QString::fromUtf8(c.folder) + QStringLiteral("/velmora-%1.socket").arg(::getuid())
                  : QString();
-    EXPECT_EQ(raiseSocketPath(env), expected);
+    const auto writable = [&](const QString&) { return c.runtimeWritable; };
+    EXPECT_EQ(raiseSocketPath(env, writable), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, RaiseSocketPath,
     ::testing::Values(SocketPathCase{"Runtime", "/run/user/4242", "/home/u/.config", "/run/user/4242"},
                       SocketPathCase{"NoRuntime", nullptr, "/home/u/.config", "/home/u/.config/velmora"},
+                      SocketPathCase{"UnwritableRuntime", "/run/user/4242", "/home/u/.config",
+                                     "/home/u/.config/velmora", false},
                       SocketPathCase{"NoFolderAtAll", nullptr, nullptr, nullptr}),
     velmora::testing::caseName);
 

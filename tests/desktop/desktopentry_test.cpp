@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 using namespace velmora;
+using namespace std::string_view_literals;
 
 // Readable failure messages; found by argument-dependent lookup.
 static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -35,8 +37,9 @@ protected:
         ASSERT_TRUE(velmora::testing::writeFile(dir.filePath(name), "#!/bin/sh\n", executable))
             << name.toStdString();
     }
-    QString fill(const char* text) const {
-        return QString::fromUtf8(text).replace(QStringLiteral("@DIR@"), dir.path());
+    // A view, so that a text may hold a NUL byte.
+    QString fill(std::string_view text) const {
+        return QString::fromUtf8(QByteArrayView(text)).replace(QStringLiteral("@DIR@"), dir.path());
     }
     // PATH as this test sees it: the folder, where "plainfile" is found too.
     DesktopEnvironment environment(const QString& desktop) const {
@@ -56,7 +59,7 @@ protected:
 
 struct EntryCase {
     const char* name;
-    const char* text;               // the file, "[Desktop Entry]" and the rest
+    std::string_view text;          // the file, "[Desktop Entry]" and the rest
     const char* desktop;            // XDG_CURRENT_DESKTOP
     std::vector<const char*> argv;  // when it starts
     const char* reason;             // nullptr when it starts
@@ -303,7 +306,21 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"UnknownFieldCode", APP "Exec=prog %z\n", "", {}, "Exec has the unknown field code %z"},
         EntryCase{"LonePercent", APP "Exec=prog 5%\n", "", {}, "Exec has a lone %"},
         EntryCase{"UnclosedQuote", APP "Exec=prog \"a b\n", "", {}, "Exec has an unclosed quote"},
-        EntryCase{"OnlyAFieldCode", APP "Exec=%f\n", "", {}, "Exec names no program"}),
+        EntryCase{"OnlyAFieldCode", APP "Exec=%f\n", "", {}, "Exec names no program"},
+        // The program would get "a" for "a\0b" and nothing after it.
+        EntryCase{"NulInExec", APP "Exec=prog a\0b c\n"sv, "", {}, "Exec holds a NUL byte"},
+        EntryCase{"NulInExecProgram", APP "Exec=prog\0 x\n"sv, "", {}, "Exec holds a NUL byte"},
+        EntryCase{"NulThroughIconCode",
+                  APP "Icon=a\0b\nExec=prog %i\n"sv,
+                  "",
+                  {},
+                  "Exec gives an argument that holds a NUL byte"},
+        EntryCase{"NulThroughNameCode",
+                  "[Desktop Entry]\nType=Application\nName=a\0b\nExec=prog %c\n"sv,
+                  "",
+                  {},
+                  "Exec gives an argument that holds a NUL byte"},
+        EntryCase{"NulInPath", APP "Path=@DIR@/work\0/x\nExec=prog\n"sv, "", {}, "Path holds a NUL byte"}),
     velmora::testing::caseName);
 
 #undef APP

@@ -366,10 +366,13 @@ protected:
         writeTask(store, 3,
                   {QStringLiteral("missing"), work(QStringLiteral("no-such-program")), QStringLiteral("0"),
                    QStringLiteral("ABCDEFG"), QStringLiteral("*")});
-        // A runtime folder that is a file: the instance check cannot be made,
+        // A runtime folder that is a file, and where the lock goes instead,
+        // beside the settings, a link: the instance check cannot be made,
         // which is a warning the run goes on after.
         testing::writeFile(root.filePath(QStringLiteral("not-a-folder")), "", false);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root.filePath(QStringLiteral("not-a-folder")));
+        QFile::link(root.filePath(QStringLiteral("nowhere")),
+                    QFileInfo(storePath()).absolutePath() + QStringLiteral("/velmora.lock"));
         testing::writeFile(errFile, "", false);
     }
     QStringList runWithJournal(const QString& journalStream) {

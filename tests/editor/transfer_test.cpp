@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <ostream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,7 @@ void PrintTo(const TaskRecord& t, std::ostream* os) {
 }  // namespace velmora
 
 using namespace velmora;
+using namespace std::string_view_literals;
 using velmora::testing::folderSnapshot;
 using velmora::testing::rerunUnprivileged;
 
@@ -388,7 +390,7 @@ TEST_F(TransferTest, AFullListLeavesTheFilesAndTheSummaryNamesThem) {
 // reason, while an entry beside them that starts moves.
 struct NotStartedCase {
     const char* name;
-    const char* text;
+    std::string_view text;  // a view, so that it may hold a NUL byte
     const char* reason;
     friend void PrintTo(const NotStartedCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -397,7 +399,8 @@ class WouldNotStart : public TransferTest, public ::testing::WithParamInterface<
 
 TEST_P(WouldNotStart, StaysAndIsNamedWithTheReason) {
     const NotStartedCase& c = GetParam();
-    put(autostart(), "x.desktop", c.text);
+    const QByteArray text(c.text.data(), qsizetype(c.text.size()));
+    put(autostart(), "x.desktop", text);
     put(autostart(), "control.desktop", entry("Control"));
 
     const TransferResult r = transfer();
@@ -406,7 +409,7 @@ TEST_P(WouldNotStart, StaysAndIsNamedWithTheReason) {
     ASSERT_EQ(r.notStarted.size(), 1);
     EXPECT_EQ(r.notStarted[0].name, "x.desktop");
     EXPECT_EQ(r.notStarted[0].reason, QString::fromUtf8(c.reason));
-    EXPECT_EQ(contents(autostart() + "/x.desktop"), c.text);
+    EXPECT_EQ(contents(autostart() + "/x.desktop"), text);
     EXPECT_EQ(names(moved()), QStringList({"control.desktop"}));
     EXPECT_EQ(taskCount(store), 1);
     EXPECT_EQ(readTask(store, 1), movedTask("control.desktop", "Control"));
@@ -436,7 +439,8 @@ INSTANTIATE_TEST_SUITE_P(
         NotStartedCase{"TryExecNotInPath", APP "TryExec=velmora-no-such-program\nExec=true\n",
                        "TryExec velmora-no-such-program was not found"},
         NotStartedCase{"NotShownOnThisDesktop", APP "OnlyShowIn=GNOME;\nExec=true\n",
-                       "not shown in XFCE (OnlyShowIn=GNOME;)"}),
+                       "not shown in XFCE (OnlyShowIn=GNOME;)"},
+        NotStartedCase{"NulInExec", APP "Exec=true\0 --version\n"sv, "Exec holds a NUL byte"}),
     velmora::testing::caseName);
 
 #undef APP

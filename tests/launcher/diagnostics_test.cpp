@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace velmora {
@@ -63,6 +64,51 @@ INSTANTIATE_TEST_SUITE_P(Priorities, JournalPrefixTest,
                                            PrefixCase{"info", Priority::Info, "<6>"},
                                            PrefixCase{"debug", Priority::Debug, "<7>"}),
                          velmora::testing::caseName);
+
+// --- how much of a value a line shows ----------------------------------------
+
+struct ShownCase {
+    const char* name;
+    QString text;
+    qsizetype length;
+    QString shown;
+    friend void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ShownInDiagnosticsTest : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownInDiagnosticsTest, LongValuesAreCutAndSayHowLongTheyAre) {
+    const ShownCase& c = GetParam();
+    EXPECT_EQ(shownInDiagnostics(c.text, c.length), c.shown)
+        << shownInDiagnostics(c.text, c.length).toStdString();
+}
+
+const QString kSmile = QString::fromUtf8("\xF0\x9F\x98\x80");  // two code units
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ShownInDiagnosticsTest,
+    ::testing::Values(ShownCase{"short_whole", "Mail", 10, "Mail"},
+                      ShownCase{"exactly_whole", "0123456789", 10, "0123456789"},
+                      ShownCase{"one_more_cut", "0123456789A", 10,
+                                QStringLiteral("0123456789\u2026 (11 characters)")},
+                      ShownCase{"surrogate_pair_not_split", "012345678" + kSmile, 10,
+                                QStringLiteral("012345678\u2026 (11 characters)")},
+                      ShownCase{"surrogate_pair_that_fits", "01234567" + kSmile, 10, "01234567" + kSmile},
+                      ShownCase{"line_breaks_become_blanks", "one\ntwo\r\nthree", 100, "one two  three"},
+                      ShownCase{"line_breaks_in_the_part_shown", "a\nb" + QString(20, u'c'), 5,
+                                QStringLiteral("a bcc\u2026 (23 characters)")},
+                      ShownCase{"empty", "", 10, ""}),
+    velmora::testing::caseName);
+
+TEST(JournalLine, AnyLineIsCutAtItsLongest) {
+    const QString line = QStringLiteral("velmora: ") + QString(10 * 1024 * 1024, u'x');
+    const QString expected =
+        line.left(kLongestDiagnosticLine) + QStringLiteral("\u2026 (%1 characters)").arg(line.size());
+    EXPECT_EQ(journalLine(Priority::Error, line, false), expected);
+    EXPECT_EQ(journalLine(Priority::Error, line, true), QStringLiteral("<3>") + expected);
+    const QString longest(kLongestDiagnosticLine, u'y');
+    EXPECT_EQ(journalLine(Priority::Info, longest, false), longest);
+}
 
 }  // namespace
 }  // namespace velmora

@@ -2,6 +2,7 @@
 // prints for people and for scripts, and that it writes nothing.
 #include "launcher/preview.h"
 #include "fakes/probestore.h"
+#include "launcher/diagnostics.h"
 #include "store/tasklayout.h"
 
 #include <QJsonArray>
@@ -112,6 +113,56 @@ TEST_F(PreviewTest, JsonCarriesTheSameForScripts) {
     const QJsonObject once = tasks[3].toObject();
     EXPECT_EQ(once[QStringLiteral("waitSeconds")].toDouble(), 2.5);
     EXPECT_EQ(once[QStringLiteral("skipped")].toString(), QStringLiteral("already-ran-today"));
+}
+
+// Long values: cut in the lines for people, whole for scripts; one beyond
+// the size the runner acts on is skipped as the runner skips it.
+TEST(PreviewOfLongValues, CutsTheTextKeepsTheJsonWholeAndSkipsWhatTheRunnerSkips) {
+    ProbeStore store;
+    const QString longDesc(kShownDescriptionLength + 50, u'd');
+    const QString longApp(kShownCommandLength + 50, u'a');
+    const QString hugeDesc(kLongestTaskValue + 1, u'h');
+    const QString hugeApp(kLongestTaskValue + 1, u'x');
+    writeTask(store.inner, 1, {longDesc, longApp, "DW", "ABCDEFG", "*"});
+    writeTask(store.inner, 2, {hugeDesc, "small", "DW", "ABCDEFG", "*"});
+    writeTask(store.inner, 3, {"Huge command", hugeApp, "DW", "ABCDEFG", "*"});
+    // Not on Tuesday: the runner never reads its command, nor judges it.
+    writeTask(store.inner, 4, {"Weekend", hugeApp, "DW", "FG", "*"});
+    const Preview p = makePreview(store, QString(), kTuesday);
+
+    const QString tooLarge = QStringLiteral(
+        "skipped: its \"%1\" value is too large: 65537 characters, more than the 65536 a task value may "
+        "have; "
+        "it is left as stored");
+    const QStringList lines = previewText(p).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[1],
+              QStringLiteral("1  \"%1\u2026 (250 characters)\"  %2\u2026 (1050 characters)  (do not "
+                             "wait)  runs")
+                  .arg(longDesc.left(kShownDescriptionLength), longApp.left(kShownCommandLength)));
+    EXPECT_EQ(lines[2], QStringLiteral("2  \"%1\u2026 (65537 characters)\"  small  (do not wait)  ")
+                                .arg(hugeDesc.left(kShownDescriptionLength)) +
+                            tooLarge.arg(QStringLiteral("Desc")));
+    EXPECT_TRUE(lines[3].endsWith(tooLarge.arg(QStringLiteral("App")))) << lines[3].left(300).toStdString();
+    EXPECT_LT(lines[3].size(), 1300);
+    EXPECT_TRUE(lines[4].endsWith(QStringLiteral("skipped: not on Tuesday")))
+        << lines[4].left(300).toStdString();
+
+    const QJsonArray tasks =
+        QJsonDocument::fromJson(previewJson(p)).object()[QStringLiteral("tasks")].toArray();
+    ASSERT_EQ(tasks.size(), 4);
+    EXPECT_EQ(tasks[0].toObject()[QStringLiteral("description")].toString(), longDesc);
+    EXPECT_EQ(tasks[0].toObject()[QStringLiteral("command")].toString(), longApp);
+    const QJsonObject huge = tasks[1].toObject();
+    EXPECT_EQ(huge[QStringLiteral("description")].toString(), hugeDesc);
+    EXPECT_FALSE(huge[QStringLiteral("runs")].toBool());
+    EXPECT_EQ(huge[QStringLiteral("skipped")].toString(), QStringLiteral("value-too-large"));
+    EXPECT_EQ(QStringLiteral("skipped: ") + huge[QStringLiteral("reason")].toString(),
+              tooLarge.arg(QStringLiteral("Desc")));
+    EXPECT_EQ(tasks[2].toObject()[QStringLiteral("command")].toString(), hugeApp);
+    EXPECT_EQ(tasks[2].toObject()[QStringLiteral("skipped")].toString(), QStringLiteral("value-too-large"));
+    EXPECT_EQ(tasks[3].toObject()[QStringLiteral("skipped")].toString(),
+              QStringLiteral("not-on-this-weekday"));
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include "fakes/fakelauncher.h"
 #include "fakes/fakesettle.h"
 #include "fakes/probestore.h"
+#include "launcher/taskdecision.h"
 #include "store/tasklayout.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -620,6 +622,86 @@ TEST_F(RunnerTest, ARefusedDesktopEntryGivesItsOwnReasonAndIsNotOpenedAgain) {
     EXPECT_EQ(diagnostics, QStringList{QStringLiteral("velmora: task 1 \"App\": not started: Hidden=true")});
     ASSERT_EQ(launcher.calls.size(), 1u);
     EXPECT_EQ(launcher.calls[0].kind, FakeLauncher::Kind::Detached);
+}
+
+// --- values of absurd size ------------------------------------------------
+
+// One value of a task just over the size the runner acts on, every other one
+// ordinary; the task is once-only, so that a stamp would rewrite "Opt".
+struct OversizedCase {
+    const char* name;
+    TaskField field;
+    friend void PrintTo(const OversizedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OversizedValueTest : public RunnerTest, public ::testing::WithParamInterface<OversizedCase> {};
+
+TEST_P(OversizedValueTest, TheTaskIsNotStartedAndItsValuesStayAsStored) {
+    const TaskField field = GetParam().field;
+    TaskRecord task{QStringLiteral("Huge"), QStringLiteral("huge"), QStringLiteral("DW"),
+                    QStringLiteral("ABCDEFGO"), QStringLiteral("*")};
+    // Still a value of its kind, for a runner that would act on it: letters
+    // that match, a command, a wait.
+    QString& value = field == TaskField::Desc   ? task.desc
+                     : field == TaskField::App  ? task.app
+                     : field == TaskField::Wait ? task.wait
+                     : field == TaskField::Opt  ? task.opt
+                                                : task.keys;
+    value += QString(kLongestTaskValue + 1 - value.size(), QLatin1Char(field == TaskField::Wait ? ' ' : 'A'));
+    ASSERT_EQ(value.size(), kLongestTaskValue + 1);
+    writeTask(store.inner, ++tasks, task);
+    add(QStringLiteral("Next"), QStringLiteral("next"));
+
+    run();
+
+    EXPECT_EQ(started(), QStringList{QStringLiteral("next")});
+    EXPECT_EQ(store.inner.read(kApp, kSequence, taskKey(field, 1)), value) << "the value stays as stored";
+    // Judged before the stamp, as the task's start is judged after it:
+    // "Wait" and "App" are read only for a task that runs.
+    if (field != TaskField::Wait && field != TaskField::App) {
+        EXPECT_EQ(readTask(store.inner, 1), task) << "not stamped either";
+    }
+    ASSERT_EQ(diagnostics.size(), 2);
+    EXPECT_EQ(priorities[0], Priority::Error);
+    EXPECT_TRUE(diagnostics[0].startsWith(QStringLiteral("velmora: task 1 \"")));
+    EXPECT_TRUE(diagnostics[0].endsWith(QStringLiteral(": not started: its \"%1\" value is too large: 65537 "
+                                                       "characters, more than the 65536 a task value may "
+                                                       "have; it is left as stored")
+                                            .arg(taskFieldName(field))))
+        << diagnostics[0].left(400).toStdString();
+    EXPECT_LT(diagnostics[0].size(), 500);
+    EXPECT_EQ(diagnostics[1], QStringLiteral("velmora: task 2 \"Next\": started"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, OversizedValueTest,
+                         ::testing::Values(OversizedCase{"Desc", TaskField::Desc},
+                                           OversizedCase{"App", TaskField::App},
+                                           OversizedCase{"Wait", TaskField::Wait},
+                                           OversizedCase{"Opt", TaskField::Opt},
+                                           OversizedCase{"Keys", TaskField::Keys}),
+                         velmora::testing::caseName);
+
+TEST_F(RunnerTest, AValueOfTheLargestSizeRunsAndItsLinesAreCut) {
+    const QString desc(kLongestTaskValue, QLatin1Char('d'));
+    const QString app = QStringLiteral("/no/") + QString(kLongestTaskValue - 4, QLatin1Char('a'));
+    launcher.failAndWait = {app};
+    add(desc, app, QStringLiteral("0"));
+    // A launcher's reason that quotes the command, as a refused entry's may.
+    launcher.refusedEntries.insert(QStringLiteral("entry"), QStringLiteral("cannot read ") + app);
+    add(QStringLiteral("Line one\nline two"), QStringLiteral("entry"));
+
+    run();
+
+    EXPECT_EQ(started(), (QStringList{app, QStringLiteral("entry")}));
+    ASSERT_EQ(diagnostics.size(), 2);
+    EXPECT_EQ(diagnostics[0], QStringLiteral("velmora: task 1 \"%1\u2026 (65536 characters)\": could not be "
+                                             "started: refused by the test")
+                                  .arg(desc.left(kShownDescriptionLength)));
+    EXPECT_EQ(
+        diagnostics[1],
+        QStringLiteral("velmora: task 2 \"Line one line two\": not started: %1\u2026 (65548 characters)")
+            .arg((QStringLiteral("cannot read ") + app).left(kShownCommandLength)));
+    EXPECT_EQ(view.caption, QStringLiteral("Velmora"));
 }
 
 // --- the header ------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 using namespace velmora;
+using namespace std::string_view_literals;
 
 // Readable failure messages; found by argument-dependent lookup.
 static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -426,8 +428,8 @@ TEST_F(Launching, DesktopEntryWithMissingProgramFails) {
 // every way of starting, never executed, and refused with the entry's reason.
 struct EntryCase {
     const char* name;
-    const char* lines;  // after "[Desktop Entry]\nType=Application\n"; @ runs the report script
-    const char* error;  // "" when it starts
+    std::string_view lines;  // after "[Desktop Entry]\nType=Application\n"; @ runs the report script
+    const char* error;       // "" when it starts
     friend void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -438,7 +440,7 @@ protected:
         const QString text =
             QStringLiteral("#!/bin/sh\necho script > \"%1\"\nexit 0\n[Desktop Entry]\nType=Application\n")
                 .arg(path("script")) +
-            QString::fromUtf8(GetParam().lines)
+            QString::fromUtf8(QByteArrayView(GetParam().lines))
                 .replace(QLatin1Char('@'), path("report.sh") + QLatin1Char(' ') + path("out"));
         return makeFile(name, text.toUtf8(), true);
     }
@@ -481,7 +483,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "not shown in XFCE (NotShowIn=XFCE;)"},
                       EntryCase{"TryExecMissing", "Exec=@ ran\nTryExec=velmora-no-such-program\n",
                                 "TryExec velmora-no-such-program was not found"},
-                      EntryCase{"NoExec", "Name=Nothing\n", "no Exec"}),
+                      EntryCase{"NoExec", "Name=Nothing\n", "no Exec"},
+                      // Started, the program would see "ran" and not what follows.
+                      EntryCase{"NulInExec", "Exec=@ ran\0 more\n"sv, "Exec holds a NUL byte"}),
     velmora::testing::caseName);
 
 // Install moved the entry, and the application wrote it into the autostart
