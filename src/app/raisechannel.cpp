@@ -156,8 +156,9 @@ void RaiseServer::acceptConnections() {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readFrom(peer); });
         // A peer that never finishes its request is dropped; nothing waits
-        // for it meanwhile.
-        QTimer::singleShot(kPatienceMs, peer, [peer] {
+        // for it meanwhile. A coarse timer of two seconds may fire a tenth
+        // early and cut a peer short of its time.
+        QTimer::singleShot(kPatienceMs, Qt::PreciseTimer, peer, [peer] {
             peer->abort();
             peer->deleteLater();
         });

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
+#include <utility>
+
 namespace velmora {
 namespace {
 
@@ -51,6 +55,12 @@ LoadSample ticks(quint64 idle, quint64 total) {
     LoadSample s;
     s.idleTicks = idle;
     s.totalTicks = total;
+    return s;
+}
+
+LoadSample diskAndTicks(quint64 ioUs, quint64 idle, quint64 total) {
+    LoadSample s = ticks(idle, total);
+    s.ioSomeUs = ioUs;
     return s;
 }
 
@@ -102,8 +112,42 @@ INSTANTIATE_TEST_SUITE_P(
                       // time since boot is no window.
                       WindowCase{"PressureThenTicksOnly", pressure(0), ticks(100000, 110000), 200, false},
                       // Pressure decides wherever both samples have it.
-                      WindowCase{"PressureOverIdle", both(0, 100, 400), both(0, 100, 440), 200, true}),
+                      WindowCase{"PressureOverIdle", both(0, 100, 400), both(0, 100, 440), 200, true},
+                      // Disk pressure alone is no processor pressure: the
+                      // idle share decides, and waiting for the disk is no
+                      // idle time there.
+                      WindowCase{"OnlyDiskPressureIdleEnough", diskAndTicks(0, 100, 400),
+                                 diskAndTicks(90000, 110, 440), 200, true},
+                      WindowCase{"OnlyDiskPressureIdleTooLittle", diskAndTicks(0, 100, 400),
+                                 diskAndTicks(0, 109, 440), 200, false}),
     velmora::testing::caseName);
+
+// The thresholds the program judges by when none are given, as the manual
+// states them: 200 ms windows, a processor waited for at most 25 % and the
+// disk at most 20 % of one, and without pressure at least 25 % idle.
+class DefaultThresholds : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(DefaultThresholds, AreTheOnesTheManualStates) {
+    const WindowCase& c = GetParam();
+    EXPECT_EQ(quietWindow(c.before, c.after, c.ms, SettleThresholds{}), c.quiet);
+}
+
+// 25 % of 200 ms is 50 000 us, 20 % is 40 000 us.
+INSTANTIATE_TEST_SUITE_P(
+    Manual, DefaultThresholds,
+    ::testing::Values(WindowCase{"ProcessorAQuarter", pressure(0), pressure(50000), 200, true},
+                      WindowCase{"ProcessorMoreThanAQuarter", pressure(0), pressure(50001), 200, false},
+                      WindowCase{"DiskAFifth", pressure(0, 0), pressure(0, 40000), 200, true},
+                      WindowCase{"DiskMoreThanAFifth", pressure(0, 0), pressure(0, 40001), 200, false},
+                      // 10 of 40 ticks idle, then 9.
+                      WindowCase{"IdleAQuarter", ticks(100, 400), ticks(110, 440), 200, true},
+                      WindowCase{"IdleLessThanAQuarter", ticks(100, 400), ticks(109, 440), 200, false}),
+    velmora::testing::caseName);
+
+TEST(DefaultThresholds, LookEvery200Milliseconds) {
+    EXPECT_EQ(KernelSettle().windowMs(), 200);
+    EXPECT_EQ(KernelSettle(QStringLiteral("/nowhere")).windowMs(), 200);
+}
 
 // ---- the detector over a written /proc ----------------------------------------
 
@@ -176,6 +220,60 @@ TEST_F(KernelSettleTest, WithoutPressureTheIdleTimeDecides) {
     writeStat(55, 300);  // 50 % idle
     EXPECT_TRUE(settle.settled());
 }
+
+TEST_F(KernelSettleTest, OneQuietWindowOf200MillisecondsSettlesWhenNothingIsGiven) {
+    writePressure("cpu", 1000);
+    writePressure("io", 1000);
+    KernelSettle settle(proc.path());
+    settle.restart();
+    QThread::msleep(200);
+    EXPECT_TRUE(settle.settled()) << "the first quiet window is enough";
+}
+
+// Some of the pressure files readable, not the processor's: as without any,
+// the idle share of /proc/stat decides.
+struct PartialCase {
+    const char* name;
+    std::optional<QByteArray> cpu, io;  // the files' text; none: no such file
+    friend void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PartialPressure : public KernelSettleTest, public ::testing::WithParamInterface<PartialCase> {};
+
+TEST_P(PartialPressure, LeavesTheIdleTimeToDecide) {
+    const PartialCase& c = GetParam();
+    for (const auto& [name, text] : {std::pair{"cpu", c.cpu}, std::pair{"io", c.io}}) {
+        if (!text) continue;
+        ASSERT_TRUE(testing::writeFile(proc.filePath(QStringLiteral("pressure/") + QLatin1String(name)),
+                                       *text, false));
+    }
+    SettleThresholds limits;
+    limits.windowMs = 20;
+    KernelSettle settle(proc.path(), limits);
+    writeStat(0, 100);
+    settle.restart();
+    aWindowPasses(settle);
+    writeStat(5, 200);  // 5 % idle
+    EXPECT_FALSE(settle.settled());
+    aWindowPasses(settle);
+    writeStat(55, 300);  // 50 % idle
+    EXPECT_TRUE(settle.settled()) << "the machine never settles with these files";
+}
+
+const QByteArray kQuietPressure =
+    "some avg10=0.00 avg60=0.00 avg300=0.00 total=100\n"
+    "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PartialPressure,
+    ::testing::Values(PartialCase{"OnlyTheDisk", std::nullopt, kQuietPressure},
+                      // A kernel booted with psi=0 has the files but refuses to read them.
+                      PartialCase{"ProcessorFileEmpty", QByteArray(), kQuietPressure},
+                      PartialCase{"ProcessorFileWithoutSomeLine",
+                                  QByteArray("full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n"),
+                                  kQuietPressure},
+                      PartialCase{"BothEmpty", QByteArray(), QByteArray()}),
+    velmora::testing::caseName);
 
 TEST_F(KernelSettleTest, AMachineThatCannotBeReadNeverSettles) {
     SettleThresholds limits;
