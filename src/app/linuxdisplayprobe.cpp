@@ -10,10 +10,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,11 +65,83 @@ bool readableWithin(int fd, const QDeadlineTimer& deadline) {
     }
 }
 
+// Whether a local X server greeted a connection of our own.
+enum class Greeting { Given, None, Unknown };
+
+// A Unix socket connected to `address` (of `length` bytes) by `deadline`:
+// a listener whose backlog is full refuses a connect that may not block for
+// now, and is tried again. Invalid when nobody listens there; `late` when
+// the deadline passed first.
+UniqueFd connectWithin(const sockaddr_un& address, socklen_t length, const QDeadlineTimer& deadline,
+                       bool& late) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.valid()) return {};
+    while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return {};
+        if (deadline.hasExpired()) {
+            late = true;
+            return {};
+        }
+        ::usleep(10000);
+    }
+    return fd;
+}
+
+// Whether the X server on this machine that `display` names sends its
+// greeting by `deadline`, asked the way libxcb connects on Linux: its
+// abstract socket, then its socket file. Any greeting counts, also one that
+// refuses a client without credentials, as this question brings none. A
+// display of another form (a host, a socket path), or one where nobody
+// listens, is Unknown, and left to libxcb itself.
+Greeting localServerGreets(const QByteArray& display, const QDeadlineTimer& deadline) {
+    char* host = nullptr;
+    int number = 0;
+    if (!xcb_parse_display(display.constData(), &host, &number, nullptr)) return Greeting::Unknown;
+    const std::unique_ptr<char, decltype(&std::free)> ownedHost(host, &std::free);
+    if (host && *host && std::strcmp(host, "unix") != 0) return Greeting::Unknown;
+    const QByteArray file = "/tmp/.X11-unix/X" + QByteArray::number(number);
+    UniqueFd fd;
+    bool late = false;
+    for (const bool abstract : {true, false}) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;  // an abstract name begins with a NUL byte
+        std::memcpy(address.sun_path + offset, file.constData(), size_t(file.size()));
+        // With the NUL in front of an abstract name, or after a file's.
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(file.size()));
+        fd = connectWithin(address, length, deadline, late);
+        if (fd.valid() || late) break;
+    }
+    if (late) return Greeting::None;
+    if (!fd.valid()) return Greeting::Unknown;
+    // The connection setup of the X protocol, version 11.0, in this
+    // machine's byte order, without credentials.
+    uint16_t setup[6] = {0, 11, 0, 0, 0, 0};
+    const uint16_t one = 1;
+    reinterpret_cast<char*>(setup)[0] = *reinterpret_cast<const char*>(&one) == 1 ? 'l' : 'B';
+    if (::send(fd.get(), setup, sizeof setup, MSG_NOSIGNAL) != ssize_t(sizeof setup))
+        return Greeting::Unknown;
+    if (!readableWithin(fd.get(), deadline)) return Greeting::None;
+    char first = 0;
+    return ::recv(fd.get(), &first, 1, MSG_DONTWAIT) == 1 ? Greeting::Given : Greeting::Unknown;
+}
+
 }  // namespace
 
 DisplayAnswer LinuxDisplayProbe::askX(const QString& display) const {
     const QByteArray name = display.toLocal8Bit();
     const QDeadlineTimer deadline(m_deadline);
+    // A local server, the usual case, is asked here first: a server that
+    // greeted a connection is asked again by libxcb in this process, which
+    // costs a fraction of a millisecond where a child process costs several
+    // on a busy machine.
+    switch (localServerGreets(name, deadline)) {
+    case Greeting::Given:
+        return xcbConnects(name.constData()) ? DisplayAnswer::Answers : DisplayAnswer::Refuses;
+    case Greeting::None: return DisplayAnswer::Silent;
+    case Greeting::Unknown: break;
+    }
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return xcbConnects(name.constData()) ? DisplayAnswer::Answers : DisplayAnswer::Refuses;

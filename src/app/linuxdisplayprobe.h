@@ -4,12 +4,16 @@
 // platform does, so that a server that refuses this program counts as not
 // answering too; Wayland by a round trip over libwayland-client, which also
 // tells the compositor's globals.
-// Each question is one connection, closed again before the answer returns.
+// Each question is closed again before the answer returns.
 //
-// libxcb waits for the X server's greeting without a timeout, so the X
-// question is asked in a child process that is killed when it is late. Ask
-// before any other thread exists: a child forked beside other threads may
-// find a lock held for ever, and would only be killed late.
+// libxcb waits for the X server's greeting without a timeout. A server on
+// this machine is therefore first asked for its greeting over a connection
+// of our own, within the deadline, and only a server that gave it is asked
+// through libxcb. Any other display (a host, a socket path, or a number
+// where nobody listens) is asked through libxcb in a child process that is
+// killed when it is late. Ask before any other thread exists: a child forked
+// beside other threads may find a lock held for ever, and would only be
+// killed late.
 
 #include "app/displayprobe.h"
 

@@ -19,6 +19,8 @@
 #include <memory>
 #include <ostream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -182,6 +184,27 @@ INSTANTIATE_TEST_SUITE_P(
                       XCase{"StaleSocket", DeadX::Kind::StaleSocket, DisplayAnswer::Refuses},
                       XCase{"TakesTheConnectionAndNeverAnswers", DeadX::Kind::Silent, DisplayAnswer::Silent}),
     velmora::testing::caseName);
+
+// A display on another host is asked through libxcb in a child process;
+// one that takes the connection and never answers is given up all the same.
+TEST(XProbeOfAHost, GivesUpOnAServerThatNeverAnswers) {
+    const UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    int number = 700;
+    for (; number < 1000; ++number) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(6000 + number));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
+    }
+    ASSERT_LT(number, 1000) << "no free port";
+    ASSERT_EQ(::listen(listener.get(), 4), 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(LinuxDisplayProbe().askX(QStringLiteral("127.0.0.1:%1").arg(number)), DisplayAnswer::Silent);
+    EXPECT_LT(clock.elapsed(), kGivenUpWithinMs);
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left behind";
+}
 
 TEST(XProbeOfARealServer, Answers) {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
