@@ -1,12 +1,19 @@
 #pragma once
-// Displays asked the way their clients connect: X through libxcb, which reads
-// DISPLAY's forms and XAUTHORITY as Qt's X platform does, so that a server
-// that refuses this program counts as not answering too; Wayland by a
-// connect to the compositor's socket, where libwayland-client would connect;
-// whether it offers the overlay layer by its globals.
-// Each question is one connection, closed again before the answer returns.
-// A server that accepts the connection and then never replies holds the X
-// question up, as it would hold up Qt.
+// Displays asked the way their clients connect, each within a deadline: X
+// through libxcb, which reads DISPLAY's forms and XAUTHORITY as Qt's X
+// platform does, so that a server that refuses this program counts as not
+// answering too; Wayland by a round trip over libwayland-client, which also
+// tells the compositor's globals.
+// Each question is closed again before the answer returns.
+//
+// libxcb waits for the X server's greeting without a timeout. A server on
+// this machine is therefore first asked for its greeting over a connection
+// of our own, within the deadline, and only a server that gave it is asked
+// through libxcb. Any other display (a host, a socket path, or a number
+// where nobody listens) is asked through libxcb in a child process that is
+// killed when it is late. Ask before any other thread exists: a child forked
+// beside other threads may find a lock held for ever, and would only be
+// killed late.
 
 #include "app/displayprobe.h"
 
@@ -14,13 +21,17 @@ namespace velmora {
 
 class LinuxDisplayProbe final : public DisplayProbe {
 public:
-    bool xAnswers(const QString& display) const override;
-    // A relative `display` without a `runtimeDir` does not answer, as
-    // libwayland-client refuses it; nor does a path too long for a socket.
-    bool waylandAnswers(const QString& display, const QString& runtimeDir) const override;
-    // Asks the compositor for its globals over libwayland-client: one
-    // round trip.
-    bool waylandOffersOverlay(const QString& display, const QString& runtimeDir) const override;
+    explicit LinuxDisplayProbe(std::chrono::milliseconds deadline = std::chrono::seconds(1))
+        : m_deadline(deadline) {}
+
+    std::chrono::milliseconds deadline() const override { return m_deadline; }
+    DisplayAnswer askX(const QString& display) const override;
+    // A relative `display` without a `runtimeDir` refuses, as
+    // libwayland-client refuses it; so does a path too long for a socket.
+    WaylandAnswer askWayland(const QString& display, const QString& runtimeDir) const override;
+
+private:
+    std::chrono::milliseconds m_deadline;
 };
 
 }  // namespace velmora

@@ -303,10 +303,11 @@ int main(int argc, char** argv) {
         diagnose(
             Priority::Warning,
             QStringLiteral("velmora: %1 Going on without the check for another instance.").arg(lock.error()));
-    // Qt ends the whole process when the display it is pointed at does not
-    // answer, so a display is asked before the toolkit is set up, and only by
-    // a mode that may show a window: a run that shows none never opens a
-    // display, which also keeps its start quick.
+    // Qt ends the whole process when the display it is pointed at refuses
+    // it, and waits for ever on one that never answers, so a display is
+    // asked, within a deadline, before the toolkit is set up and before any
+    // thread exists; and only by a mode that may show a window: a run that
+    // shows none never opens a display, which also keeps its start quick.
     PlatformChoice platform;
     if (switches.uninstall || !switches.showsNoWindow())
         platform = choosePlatform(environment, LinuxDisplayProbe());

@@ -32,27 +32,25 @@ public:
 
     bool named(Kind kind) const { return !display(kind).name.isEmpty(); }
 
-    // Whether the Wayland display offers the overlay layer; asked at most
-    // once, and it counts as the display answering when it does.
-    bool offersOverlay() {
-        // Known not to answer: nothing to offer.
-        if (m_wayland.asked && !m_wayland.answers) return false;
-        if (!m_overlayAsked) {
-            m_overlayAsked = true;
-            m_overlay = named(Kind::Wayland) && m_probe.waylandOffersOverlay(m_wayland.name, m_runtimeDir);
-        }
-        return m_overlay;
-    }
+    // Whether the Wayland display answers and offers the overlay layer.
+    bool offersOverlay() { return named(Kind::Wayland) && answers(Kind::Wayland) && m_overlay; }
 
     bool answers(Kind kind) {
         Display& d = display(kind);
         if (!d.asked) {
             d.asked = true;
-            d.answers = !d.name.isEmpty() && (kind == Kind::X ? m_probe.xAnswers(d.name)
-                                                              : m_probe.waylandAnswers(d.name, m_runtimeDir));
-            if (!d.answers) m_failures.append(failure(kind));
+            if (d.name.isEmpty()) {
+                d.answer = DisplayAnswer::Refuses;
+            } else if (kind == Kind::X) {
+                d.answer = m_probe.askX(d.name);
+            } else {
+                const WaylandAnswer w = m_probe.askWayland(d.name, m_runtimeDir);
+                d.answer = w.answer;
+                m_overlay = w.overlay;
+            }
+            if (d.answer != DisplayAnswer::Answers) m_failures.append(failure(kind));
         }
-        return d.answers;
+        return d.answer == DisplayAnswer::Answers;
     }
 
     // Where the windows go on a display of `kind` that answered.
@@ -70,9 +68,11 @@ public:
                destination;
     }
 
-    // Why no window can be shown though a display is named, naming both.
+    // Why no window can be shown though a display is named, naming both,
+    // and which of them took the connection and then kept silent.
     QString nothingAnswers() const {
-        if (named(Kind::X) && named(Kind::Wayland))
+        const bool silence = m_x.answer == DisplayAnswer::Silent || m_wayland.answer == DisplayAnswer::Silent;
+        if (named(Kind::X) && named(Kind::Wayland) && !silence)
             return QStringLiteral("neither the X display %1 nor the Wayland display %2 answers")
                 .arg(m_x.name, m_wayland.name);
         return failure(Kind::X) + QStringLiteral(" and ") + failure(Kind::Wayland);
@@ -82,24 +82,30 @@ private:
     struct Display {
         QString name;
         bool asked = false;
-        bool answers = false;
+        DisplayAnswer answer = DisplayAnswer::Refuses;
     };
 
     const Display& display(Kind kind) const { return kind == Kind::X ? m_x : m_wayland; }
     Display& display(Kind kind) { return kind == Kind::X ? m_x : m_wayland; }
 
     QString failure(Kind kind) const {
-        if (kind == Kind::X)
-            return named(kind) ? QStringLiteral("the X display %1 does not answer").arg(m_x.name)
-                               : QStringLiteral("DISPLAY is not set");
-        return named(kind) ? QStringLiteral("the Wayland display %1 does not answer").arg(m_wayland.name)
-                           : QStringLiteral("WAYLAND_DISPLAY is not set");
+        const Display& d = display(kind);
+        if (!named(kind))
+            return kind == Kind::X ? QStringLiteral("DISPLAY is not set")
+                                   : QStringLiteral("WAYLAND_DISPLAY is not set");
+        const QString which = kind == Kind::X ? QStringLiteral("the X display %1").arg(d.name)
+                                              : QStringLiteral("the Wayland display %1").arg(d.name);
+        // A display that took the connection and kept silent is told apart:
+        // it is there, and only the deadline passed it over.
+        if (d.answer == DisplayAnswer::Silent)
+            return which + QStringLiteral(" does not answer within %1 s")
+                               .arg(QString::number(double(m_probe.deadline().count()) / 1000.0));
+        return which + QStringLiteral(" does not answer");
     }
 
     const DisplayProbe& m_probe;
     QString m_runtimeDir;
     Display m_x, m_wayland;
-    bool m_overlayAsked = false;
     bool m_overlay = false;
     QStringList m_failures;
 };

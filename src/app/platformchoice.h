@@ -1,7 +1,8 @@
 #pragma once
 // Which window system plugin the program asks Qt for, chosen among the
-// displays that answer: Qt ends the process when the display it is pointed at
-// does not, and a logon must start its tasks all the same.
+// displays that answer in time: Qt ends the process when the display it is
+// pointed at refuses it, waits for ever when it takes the connection and
+// never answers, and a logon must start its tasks all the same.
 
 #include "app/displayprobe.h"
 
@@ -19,7 +20,10 @@ struct PlatformChoice {
     // at all ("the X display :1 does not answer and WAYLAND_DISPLAY is not
     // set"). With one: empty, or what did not answer and where the windows
     // go instead ("the X display :1 does not answer; the windows go to the
-    // Wayland display wayland-0"). One sentence without the final stop.
+    // Wayland display wayland-0"), also a display beside the one taken.
+    // A display that took the connection and then kept silent "does not
+    // answer within 1 s" (the probe's deadline). One sentence without the
+    // final stop.
     QString note;
 
     bool windows() const { return !platform.isEmpty(); }
@@ -45,7 +49,8 @@ bool namesADisplay(const QProcessEnvironment& environment);
 // to the order above, and the note says so.
 //
 // Each display is asked at most once, and only when it is named and its
-// answer matters: a live X display costs one connection.
+// answer matters: a live X display costs one connection, a live compositor
+// one round trip, a silent one the probe's deadline.
 PlatformChoice choosePlatform(const QProcessEnvironment& environment, const DisplayProbe& probe);
 
 }  // namespace velmora

@@ -14,6 +14,8 @@
 
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,7 +42,7 @@ using Owned = std::unique_ptr<T, Releaser<T, Release>>;
 
 void destroyProxy(void* p) { wl_proxy_destroy(static_cast<wl_proxy*>(p)); }
 
-// A file descriptor the compositor handed over, closed on every way out.
+// A file descriptor, closed on every way out unless it is handed on.
 class ReceivedFd {
 public:
     explicit ReceivedFd(int fd) : m_fd(fd) {}
@@ -50,6 +52,7 @@ public:
     ReceivedFd(const ReceivedFd&) = delete;
     ReceivedFd& operator=(const ReceivedFd&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -146,54 +149,111 @@ struct Globals {
 };
 const wl_registry_listener kRegistryListener{&Globals::announce, &Globals::withdraw};
 
-}  // namespace
+enum class RoundTrip { Answered, Broken, Late };
 
 // A round trip that gives up after `ms`: a compositor that accepted the
 // connection but does not answer must not hold up the logon, which then goes
 // on without the overlay. wl_display_roundtrip() would wait forever.
-bool roundtripWithin(wl_display* display, int ms) {
+RoundTrip roundtripWithin(wl_display* display, int ms) {
     bool done = false;
     static const wl_callback_listener kDone{
         [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
     wl_callback* sync = wl_display_sync(display);
-    if (!sync) return false;
+    if (!sync) return RoundTrip::Broken;
     wl_callback_add_listener(sync, &kDone, &done);
+    // One deadline for the whole wait, looked at before every read: a
+    // compositor that keeps sending other events keeps the socket readable,
+    // so a deadline that only a quiet socket could reach, or one started
+    // anew with each event, would never come.
     const QDeadlineTimer deadline(ms);
-    while (!done) {
+    bool broken = false;
+    while (!done && !broken && !deadline.hasExpired()) {
         if (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0) break;
+            broken = wl_display_dispatch_pending(display) < 0;
             continue;
         }
         if (wl_display_flush(display) < 0 && errno != EAGAIN) {
             wl_display_cancel_read(display);
+            broken = true;
             break;
         }
         pollfd ready{wl_display_get_fd(display), POLLIN, 0};
         const int waited = ::poll(&ready, 1, int(std::max<qint64>(0, deadline.remainingTime())));
         if (waited <= 0) {
             wl_display_cancel_read(display);
-            if (waited < 0 && errno == EINTR && !deadline.hasExpired()) continue;
-            break;
+            if (waited < 0 && errno != EINTR) broken = true;
+            continue;
         }
-        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) break;
+        broken = wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0;
     }
     // Destroyed unanswered, its late answer is dropped by the library.
     wl_callback_destroy(sync);
-    return done && wl_display_get_error(display) == 0;
+    if (broken || wl_display_get_error(display) != 0) return RoundTrip::Broken;
+    return done ? RoundTrip::Answered : RoundTrip::Late;
 }
 constexpr int kAnswerWithinMs = 1000;
 // How often, at most, the keyboard is asked for anew in one wait: more
 // often than windows map at a logon.
 constexpr int kKeyboardRequests = 50;
 
-bool compositorOffersOverlay(const QString& socketPath) {
-    const Owned<wl_display, wl_display_disconnect> display(
-        wl_display_connect(QFile::encodeName(socketPath).constData()));
-    if (!display) return false;
+// How a connection to a compositor's socket came out.
+struct Connection {
+    Owned<wl_display, wl_display_disconnect> display;
+    CompositorAnswer failure = CompositorAnswer::Absent;  // without a display
+};
+
+// Connects to the socket at `path` by `deadline`. A blocking connect, as
+// wl_display_connect() makes it, waits for ever on a listener that never
+// accepts once its backlog is full.
+Connection connectWithin(const QString& path, const QDeadlineTimer& deadline) {
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (encoded.isEmpty() || size_t(encoded.size()) >= sizeof address.sun_path) return {};
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    ReceivedFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0) return {};
+    // A Unix socket whose backlog is full refuses a connect that may not
+    // block for now; it is tried again until the deadline.
+    while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return {};
+        if (deadline.hasExpired()) return {nullptr, CompositorAnswer::Silent};
+        ::usleep(10000);
+    }
+    // The display owns the socket from here on, also when it fails. The
+    // socket stays non-blocking: libwayland-client reads and writes without
+    // waiting anyway, and waits only where it is told to.
+    Connection c;
+    c.display.reset(wl_display_connect_to_fd(fd.release()));
+    return c;
+}
+
+// The compositor that WAYLAND_DISPLAY names, as wl_display_connect() finds
+// it: "wayland-0" when it is unset, below XDG_RUNTIME_DIR unless absolute.
+QString namedCompositorSocket() {
+    QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (name.isEmpty()) name = QStringLiteral("wayland-0");
+    if (name.startsWith(QLatin1Char('/'))) return name;
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtimeDir.isEmpty() ? QString() : runtimeDir + QLatin1Char('/') + name;
+}
+
+}  // namespace
+
+CompositorAnswer askCompositor(const QString& socketPath, int deadlineMs) {
+    const QDeadlineTimer deadline(deadlineMs);
+    const Connection connection = connectWithin(socketPath, deadline);
+    if (!connection.display) return connection.failure;
     Globals globals;
-    const Owned<wl_registry, wl_registry_destroy> registry(wl_display_get_registry(display.get()));
+    const Owned<wl_registry, wl_registry_destroy> registry(wl_display_get_registry(connection.display.get()));
     wl_registry_add_listener(registry.get(), &kRegistryListener, &globals);
-    return roundtripWithin(display.get(), kAnswerWithinMs) && globals.complete();
+    switch (roundtripWithin(connection.display.get(), int(std::max<qint64>(0, deadline.remainingTime())))) {
+    case RoundTrip::Answered: return globals.complete() ? CompositorAnswer::Overlay : CompositorAnswer::Plain;
+    case RoundTrip::Broken: return CompositorAnswer::Absent;
+    case RoundTrip::Late: return CompositorAnswer::Silent;
+    }
+    return CompositorAnswer::Absent;
 }
 
 struct LayerShellOverlay::State {
@@ -325,14 +385,24 @@ const zwlr_layer_surface_v1_listener LayerShellOverlay::State::kLayerSurfaceList
 
 std::unique_ptr<LayerShellOverlay> LayerShellOverlay::connectToCompositor() {
     auto state = std::make_unique<State>();
-    state->display.reset(wl_display_connect(nullptr));
-    if (!state->display || !state->xkb) return nullptr;
+    if (!state->xkb) return nullptr;
+    // A socket handed over (WAYLAND_SOCKET) is already connected; a named
+    // one is connected within the first round trip's deadline.
+    if (qEnvironmentVariableIsSet("WAYLAND_SOCKET")) {
+        state->display.reset(wl_display_connect(nullptr));
+    } else {
+        state->display =
+            std::move(connectWithin(namedCompositorSocket(), QDeadlineTimer(kAnswerWithinMs)).display);
+    }
+    if (!state->display) return nullptr;
     state->registry.reset(wl_display_get_registry(state->display.get()));
     wl_registry_add_listener(state->registry.get(), &kRegistryListener, &state->globals);
-    if (!roundtripWithin(state->display.get(), kAnswerWithinMs) || !state->globals.complete()) return nullptr;
+    if (roundtripWithin(state->display.get(), kAnswerWithinMs) != RoundTrip::Answered ||
+        !state->globals.complete())
+        return nullptr;
     wl_seat_add_listener(state->globals.seat.get(), &State::kSeatListener, state.get());
     // The seat's keyboard, and with some compositors already its keymap.
-    if (!roundtripWithin(state->display.get(), kAnswerWithinMs)) return nullptr;
+    if (roundtripWithin(state->display.get(), kAnswerWithinMs) != RoundTrip::Answered) return nullptr;
     return std::unique_ptr<LayerShellOverlay>(new LayerShellOverlay(std::move(state)));
 }
 

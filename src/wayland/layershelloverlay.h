@@ -20,17 +20,27 @@
 
 namespace velmora {
 
-// Whether the compositor at `socketPath` (absolute) answers and offers the
-// layer shell, shared memory buffers and a seat. One connection, closed
-// before this returns.
-bool compositorOffersOverlay(const QString& socketPath);
+// What a compositor said when asked for its globals.
+enum class CompositorAnswer {
+    Absent,   // nobody listens there, or the connection broke
+    Silent,   // it took the connection and did not answer within the deadline
+    Plain,    // it answered, without the layer shell, shared memory or a seat
+    Overlay,  // it answered and offers the layer shell, shared memory and a seat
+};
+
+// Asks the compositor at `socketPath` (absolute) for its globals: one
+// connection and one round trip, all within `deadlineMs` however it behaves
+// (a full backlog, silence, or a stream of other events), closed before this
+// returns.
+CompositorAnswer askCompositor(const QString& socketPath, int deadlineMs);
 
 class LayerShellOverlay : public QObject {
     Q_OBJECT
 public:
     // Connected to the compositor that WAYLAND_DISPLAY names; nullptr when
     // it does not answer or lacks the layer shell, shared memory buffers or
-    // a seat.
+    // a seat. Each of its two round trips is given up when the compositor
+    // has not answered within a second, whatever else it sends meanwhile.
     static std::unique_ptr<LayerShellOverlay> connectToCompositor();
     // Takes the surface away and closes the connection.
     ~LayerShellOverlay() override;

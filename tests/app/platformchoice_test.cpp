@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The session's own displays.
         PlatformCase{"XAnswers", ":0", nullptr, nullptr, true, false, "xcb", "", "x :0"},
         PlatformCase{"XWaylandBesideWaylandWithoutOverlay", ":1", "wayland-0", nullptr, true, true, "xcb", "",
-                     "x :1; overlay wayland-0 in /run/user/1000"},
+                     "x :1; wayland wayland-0 in /run/user/1000"},
         PlatformCase{"WaylandOnly", nullptr, "wayland-0", nullptr, false, true, "wayland", "",
                      "wayland wayland-0 in /run/user/1000"},
         PlatformCase{"EmptyDisplayIsNone", "", "wayland-0", nullptr, false, true, "wayland", "",
@@ -64,8 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"DeadXFallsBackToWayland", ":99", "wayland-0", nullptr, false, true, "wayland",
                      "the X display :99 does not answer; the windows go to the Wayland display wayland-0",
                      "x :99; wayland wayland-0 in /run/user/1000"},
-        PlatformCase{"DeadWaylandBesideLiveXGivesX", ":0", "wayland-9", nullptr, true, false, "xcb", "",
-                     "x :0; overlay wayland-9 in /run/user/1000"},
+        PlatformCase{"DeadWaylandBesideLiveXGivesX", ":0", "wayland-9", nullptr, true, false, "xcb",
+                     "the Wayland display wayland-9 does not answer; the windows go to the X display :0",
+                     "x :0; wayland wayland-9 in /run/user/1000"},
         PlatformCase{"DeadXAlone", ":99", nullptr, nullptr, false, false, "",
                      "the X display :99 does not answer and WAYLAND_DISPLAY is not set", "x :99"},
         PlatformCase{"DeadWaylandAlone", nullptr, "wayland-9", nullptr, false, false, "",
@@ -150,7 +151,7 @@ TEST_P(OverlayChoiceTest, TakesWaylandWhereTheCompositorOffersTheOverlayLayer) {
 INSTANTIATE_TEST_SUITE_P(
     Sessions, OverlayChoiceTest,
     ::testing::Values(OverlayCase{"OverXWayland", ":1", nullptr, true, "wayland", "",
-                                  "x :1; overlay wayland-0 in /run/user/1000"},
+                                  "x :1; wayland wayland-0 in /run/user/1000"},
                       OverlayCase{"WithoutX", nullptr, nullptr, false, "wayland", "",
                                   "wayland wayland-0 in /run/user/1000"},
                       OverlayCase{"BesideDeadX", ":99", nullptr, false, "wayland",
@@ -158,6 +159,71 @@ INSTANTIATE_TEST_SUITE_P(
                                   "wayland-0",
                                   "x :99; wayland wayland-0 in /run/user/1000"},
                       OverlayCase{"NotWhenTheUserChoseXcb", ":1", "xcb", true, "xcb", "", "x :1"}),
+    velmora::testing::caseName);
+
+// A display that takes the connection and then keeps silent is passed over
+// once the probe's deadline has passed, and the note says so, whether the
+// windows go elsewhere or nowhere.
+struct SilenceCase {
+    const char* name;
+    const char* display;  // nullptr: unset; ":0" answers, ":5" is silent, ":99" refuses
+    const char* wayland;  // nullptr: unset; "wayland-0" answers, "wayland-5" is silent
+    const char* chosen;   // QT_QPA_PLATFORM
+    const char* platform;
+    const char* note;
+    const char* asked;
+    friend void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SilentDisplayTest : public ::testing::TestWithParam<SilenceCase> {};
+
+TEST_P(SilentDisplayTest, IsPassedOverAndNamedWithTheDeadline) {
+    const SilenceCase& c = GetParam();
+    QProcessEnvironment env;
+    if (c.display) env.insert(QStringLiteral("DISPLAY"), QLatin1String(c.display));
+    if (c.wayland) env.insert(QStringLiteral("WAYLAND_DISPLAY"), QLatin1String(c.wayland));
+    if (c.chosen) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(c.chosen));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QLatin1String(kRuntime));
+    testing::FakeDisplayProbe probe;
+    probe.liveX.insert(QStringLiteral(":0"));
+    probe.silentX.insert(QStringLiteral(":5"));
+    probe.liveWayland.insert(QStringLiteral("wayland-0"));
+    probe.silentWayland.insert(QStringLiteral("wayland-5"));
+
+    const PlatformChoice choice = choosePlatform(env, probe);
+    EXPECT_EQ(choice.platform, QByteArray(c.platform));
+    EXPECT_EQ(choice.note, QLatin1String(c.note));
+    EXPECT_EQ(probe.asked.join(QStringLiteral("; ")), QLatin1String(c.asked));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SilentDisplayTest,
+    ::testing::Values(
+        SilenceCase{"SilentWaylandAlone", nullptr, "wayland-5", nullptr, "",
+                    "DISPLAY is not set and the Wayland display wayland-5 does not answer within 1 s",
+                    "wayland wayland-5 in /run/user/1000"},
+        SilenceCase{"SilentWaylandBesideDeadX", ":99", "wayland-5", nullptr, "",
+                    "the X display :99 does not answer and the Wayland display wayland-5 does not answer "
+                    "within 1 s",
+                    "x :99; wayland wayland-5 in /run/user/1000"},
+        SilenceCase{"SilentWaylandBesideLiveX", ":0", "wayland-5", nullptr, "xcb",
+                    "the Wayland display wayland-5 does not answer within 1 s; the windows go to the X "
+                    "display :0",
+                    "x :0; wayland wayland-5 in /run/user/1000"},
+        SilenceCase{"SilentXAlone", ":5", nullptr, nullptr, "",
+                    "the X display :5 does not answer within 1 s and WAYLAND_DISPLAY is not set", "x :5"},
+        SilenceCase{"SilentXBesideLiveWayland", ":5", "wayland-0", nullptr, "wayland",
+                    "the X display :5 does not answer within 1 s; the windows go to the Wayland display "
+                    "wayland-0",
+                    "x :5; wayland wayland-0 in /run/user/1000"},
+        SilenceCase{"BothSilent", ":5", "wayland-5", nullptr, "",
+                    "the X display :5 does not answer within 1 s and the Wayland display wayland-5 does not "
+                    "answer within 1 s",
+                    "x :5; wayland wayland-5 in /run/user/1000"},
+        SilenceCase{"SilentWaylandChosenFallsBackToX", ":0", "wayland-5", "wayland", "xcb",
+                    "QT_QPA_PLATFORM=wayland cannot be used: the Wayland display wayland-5 does not answer "
+                    "within 1 s; the windows go to the X display :0",
+                    "wayland wayland-5 in /run/user/1000; x :0"}),
     velmora::testing::caseName);
 
 struct NamedCase {

@@ -4,9 +4,12 @@
 // (no socket at all), as a crashed XWayland or a variable left over from an
 // earlier session leaves it. The toolkit would end the process on such a
 // display; the run starts its tasks all the same, without windows or on a
-// Wayland display that answers, and says once why.
+// Wayland display that answers, and says once why. So it does when a display
+// takes the connection and never answers, where the toolkit would wait for
+// ever: such a display is given up after a second.
 #include "casename.h"
 #include "desktopsession.h"
+#include "fakes/fakecompositor.h"
 #include "store/sqlitestore.h"
 #include "store/tasklayout.h"
 #include "waylandsession.h"
@@ -192,6 +195,167 @@ TEST_F(DeadXBesideWayland, TheWindowsGoToWaylandAndTheLetterIsReceived) {
         EXPECT_EQ(lines.filter(QLatin1String(task)).size(), 1) << task << "\n"
                                                                << lines.join('\n').toStdString();
 }
+
+// --- displays that take the connection and never answer ---------------------------
+
+// What the session names beside a silent display.
+enum class Beside { Nothing, DeadX, LiveX, SilentX };
+
+struct SilentSession {
+    const char* name;
+    bool silentWayland;  // WAYLAND_DISPLAY names a socket that never answers
+    Beside x;            // what DISPLAY names
+    // The warning before its consequence; %1: the X display, %2: the Wayland
+    // display.
+    const char* why;
+    friend void PrintTo(const SilentSession& s, std::ostream* os) { *os << s.name; }
+};
+
+class SilentDisplay : public DeadDisplay, public ::testing::WithParamInterface<SilentSession> {
+protected:
+    void SetUp() override {
+        if (GetParam().x == Beside::LiveX && !testing::XServer::installed())
+            GTEST_SKIP() << "Xvfb is needed (Debian xvfb)";
+        if (GetParam().x == Beside::LiveX) {
+            server = std::make_unique<testing::XServer>();
+            ASSERT_FALSE(server->display().isEmpty()) << "no X server could be started";
+        }
+        ASSERT_TRUE(compositor.listening());
+    }
+
+    // The session of the case: its displays named as a logon names them.
+    QProcessEnvironment session() const {
+        QProcessEnvironment with = env;
+        if (GetParam().silentWayland) with.insert(QStringLiteral("WAYLAND_DISPLAY"), kSilentWayland);
+        const QString x = xDisplay();
+        if (!x.isEmpty()) with.insert(QStringLiteral("DISPLAY"), x);
+        return with;
+    }
+    QString xDisplay() const {
+        switch (GetParam().x) {
+        case Beside::Nothing: return {};
+        case Beside::DeadX: return deadX.display();
+        case Beside::LiveX: return server->display();
+        case Beside::SilentX: return silentX.display();
+        }
+        return {};
+    }
+    QString why() const {
+        return QString::fromUtf8(GetParam().why)
+            .replace(QStringLiteral("%1"), xDisplay())
+            .replace(QStringLiteral("%2"), kSilentWayland);
+    }
+    // The display that never answers, as the warning names it.
+    QString silentOne() const {
+        return GetParam().silentWayland ? QStringLiteral("the Wayland display ") + kSilentWayland
+                                        : QStringLiteral("the X display ") + silentX.display();
+    }
+
+    const QString kSilentWayland = QStringLiteral("wayland-silent");
+    // A listener this test owns, that takes connections into its backlog and
+    // never reads them.
+    testing::FakeCompositor compositor{root.filePath(QStringLiteral("runtime/wayland-silent")),
+                                       testing::FakeCompositor::Manner::Silent};
+    const DeadXDisplay deadX{DeadXDisplay::Kind::StaleSocket};
+    const DeadXDisplay silentX{DeadXDisplay::Kind::Silent};
+    std::unique_ptr<testing::XServer> server;
+};
+
+// Every task of the list starts, the display that never answered is named
+// once, and the run takes hardly longer than the same run without any
+// display.
+TEST_P(SilentDisplay, TheLogonStartsEveryTaskAndNamesTheSilentDisplayOnce) {
+    seed([&](SettingsStore& s) {
+        writeTask(s, 1,
+                  {QStringLiteral("First"), marker(QStringLiteral("first")), QStringLiteral("DW"),
+                   QStringLiteral("ABCDEFG"), QStringLiteral("*")});
+        writeTask(s, 2,
+                  {QStringLiteral("Second"), marker(QStringLiteral("second")), QStringLiteral("0"),
+                   QStringLiteral("ABCDEFG"), QStringLiteral("*")});
+        writeTask(s, 3,
+                  {QStringLiteral("Third"), marker(QStringLiteral("third")), QStringLiteral("0"),
+                   QStringLiteral("ABCDEFG"), QStringLiteral("*")});
+    });
+    const QStringList run{QStringLiteral("/run"), QStringLiteral("/skwait=0")};
+    const Finished without = velmora(run, env);
+    ASSERT_EQ(without.exitCode, 0) << without.err.toStdString();
+    ASSERT_TRUE(testing::eventually([&] { return evidence().size() == 3; }));
+    ASSERT_TRUE(QFile::remove(work(QStringLiteral("evidence"))));
+
+    const Finished o = velmora(run, session());
+
+    EXPECT_FALSE(o.crashed);
+    EXPECT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_TRUE(testing::eventually([&] { return evidence().size() >= 3; }));
+    QStringList started = evidence();
+    std::sort(started.begin(), started.end());
+    EXPECT_EQ(started,
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
+    const QStringList lines = o.errLines();
+    EXPECT_EQ(lines.filter(silentOne()), QStringList{why()}) << o.err.toStdString();
+    for (const char* task : {"task 1 \"First\": started", "task 2 \"Second\": started and finished",
+                             "task 3 \"Third\": started and finished"})
+        EXPECT_EQ(lines.filter(QLatin1String(task)).size(), 1) << task << "\n" << o.err.toStdString();
+    // A second for each silent display, with room for a busy machine.
+    EXPECT_LT(o.ms, without.ms + 4000) << "without a display: " << without.ms << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SilentDisplay,
+    ::testing::Values(
+        SilentSession{
+            "WaylandAlone", true, Beside::Nothing,
+            "velmora: DISPLAY is not set and the Wayland display %2 does not answer within 1 s; the "
+            "tasks are started without windows and with the stored default key."},
+        SilentSession{"WaylandBesideADeadX", true, Beside::DeadX,
+                      "velmora: the X display %1 does not answer and the Wayland display %2 does not answer "
+                      "within 1 s; the tasks are started without windows and with the stored default key."},
+        SilentSession{"WaylandBesideAWorkingX", true, Beside::LiveX,
+                      "velmora: the Wayland display %2 does not answer within 1 s; the windows go to the X "
+                      "display %1."},
+        SilentSession{
+            "XAlone", false, Beside::SilentX,
+            "velmora: the X display %1 does not answer within 1 s and WAYLAND_DISPLAY is not set; the "
+            "tasks are started without windows and with the stored default key."},
+        SilentSession{"XBesideASilentWayland", true, Beside::SilentX,
+                      "velmora: the X display %1 does not answer within 1 s and the Wayland display %2 does "
+                      "not answer within 1 s; the tasks are started without windows and with the stored "
+                      "default key."}),
+    velmora::testing::caseName);
+
+class SilentDisplayWithoutX : public SilentDisplay {};
+
+// The main window needs a display: it ends with a message that names the
+// silent one, about a second later, instead of waiting for ever.
+TEST_P(SilentDisplayWithoutX, TheMainWindowEndsWithItsMessage) {
+    const Finished o = velmora({}, session());
+    EXPECT_FALSE(o.crashed);
+    EXPECT_EQ(o.exitCode, 1);
+    QString expected = why();
+    expected.replace(QStringLiteral("velmora: "), QStringLiteral("velmora: a desktop session is needed: "));
+    expected.replace(
+        QStringLiteral("; the tasks are started without windows and with the stored default key."),
+        QStringLiteral("; only \"velmora /run\" runs without one."));
+    EXPECT_EQ(o.errLines(), QStringList{expected}) << o.err.toStdString();
+    EXPECT_LT(o.ms, 6000);
+    EXPECT_FALSE(QFile::exists(storePath())) << "it stopped before opening the store";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SilentDisplayWithoutX,
+    ::testing::Values(
+        SilentSession{
+            "WaylandAlone", true, Beside::Nothing,
+            "velmora: DISPLAY is not set and the Wayland display %2 does not answer within 1 s; the "
+            "tasks are started without windows and with the stored default key."},
+        SilentSession{"WaylandBesideADeadX", true, Beside::DeadX,
+                      "velmora: the X display %1 does not answer and the Wayland display %2 does not answer "
+                      "within 1 s; the tasks are started without windows and with the stored default key."},
+        SilentSession{
+            "XAlone", false, Beside::SilentX,
+            "velmora: the X display %1 does not answer within 1 s and WAYLAND_DISPLAY is not set; the "
+            "tasks are started without windows and with the stored default key."}),
+    velmora::testing::caseName);
 
 }  // namespace
 }  // namespace velmora

@@ -361,6 +361,39 @@ TEST_P(LogonX11StartingTogether, TheLetterSelectsWhenTheWindowManagerStartsWithV
     EXPECT_EQ(evidence(), QStringList{QStringLiteral("bee")}) << diagnostics();
 }
 
+// The selection window is shown before the window manager that starts
+// beside it can frame it, so its frame cannot be asked for in advance; once
+// framed, it sits centred all the same. mutter in X11 mode was seen to leave
+// it half a title bar too high.
+class LogonX11FramedLate : public LogonX11StartingTogether {};
+
+TEST_P(LogonX11FramedLate, TheSelectionWindowSitsCentredOnceTheWindowManagerFramesIt) {
+    startVelmora({QStringLiteral("/run"), QStringLiteral("/skwait=60")});
+    ASSERT_TRUE(startWindowManagerBeside()) << GetParam().name << " did not start";
+    const QString id = waitForWindow(QStringLiteral("Velmora"));
+    ASSERT_FALSE(id.isEmpty()) << diagnostics() << windowTree();
+    QRect frame;
+    double left = 0, top = 0;
+    eventually(
+        [&] {
+            frame = frameOf(id);
+            left = 640 - frame.width() / 2.0;
+            top = 1024 * 0.425 - frame.height() / 2.0;
+            return frame.isValid() && std::abs(frame.left() - left) <= 2.0 &&
+                   std::abs(frame.top() - top) <= 2.0;
+        },
+        10000);
+    ASSERT_TRUE(frame.isValid()) << "never framed\n" << windowTree();
+    EXPECT_LE(std::abs(frame.left() - left), 2.0) << ::testing::PrintToString(frame);
+    EXPECT_LE(std::abs(frame.top() - top), 2.0) << ::testing::PrintToString(frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowManagers, LogonX11FramedLate,
+    ::testing::Values(WindowManager{"mutter_x11", "mutter", {"--x11", "--replace"}, true},
+                      WindowManager{"openbox", "openbox", {"--sm-disable"}, false}),
+    velmora::testing::caseName);
+
 const auto kWindowManagers =
     ::testing::Values(WindowManager{"openbox", "openbox", {"--sm-disable"}, false},
                       WindowManager{"xfwm4", "xfwm4", {"--compositor=off", "--sm-client-disable"}, true},

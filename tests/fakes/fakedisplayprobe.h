@@ -10,25 +10,32 @@ namespace velmora::testing {
 
 class FakeDisplayProbe final : public DisplayProbe {
 public:
-    QSet<QString> liveX;        // DISPLAY values that answer
-    QSet<QString> liveWayland;  // WAYLAND_DISPLAY values that answer
-    QSet<QString> overlay;      // those of them that offer the overlay layer
+    QSet<QString> liveX;          // DISPLAY values that answer
+    QSet<QString> silentX;        // those that take the connection and never answer
+    QSet<QString> liveWayland;    // WAYLAND_DISPLAY values that answer
+    QSet<QString> silentWayland;  // those that take the connection and never answer
+    QSet<QString> overlay;        // the live ones that offer the overlay layer
 
-    // "x <display>", "wayland <display> in <runtime folder>" and "overlay
-    // <display> in <runtime folder>", in the order asked.
+    // "x <display>" and "wayland <display> in <runtime folder>", in the
+    // order asked.
     mutable QStringList asked;
 
-    bool xAnswers(const QString& display) const override {
+    std::chrono::milliseconds deadline() const override { return std::chrono::seconds(1); }
+    DisplayAnswer askX(const QString& display) const override {
         asked.append(QStringLiteral("x ") + display);
-        return liveX.contains(display);
+        return answer(liveX, silentX, display);
     }
-    bool waylandAnswers(const QString& display, const QString& runtimeDir) const override {
+    WaylandAnswer askWayland(const QString& display, const QString& runtimeDir) const override {
         asked.append(QStringLiteral("wayland %1 in %2").arg(display, runtimeDir));
-        return liveWayland.contains(display);
+        const DisplayAnswer a = answer(liveWayland, silentWayland, display);
+        return {a, a == DisplayAnswer::Answers && overlay.contains(display)};
     }
-    bool waylandOffersOverlay(const QString& display, const QString& runtimeDir) const override {
-        asked.append(QStringLiteral("overlay %1 in %2").arg(display, runtimeDir));
-        return liveWayland.contains(display) && overlay.contains(display);
+
+private:
+    static DisplayAnswer answer(const QSet<QString>& live, const QSet<QString>& silent,
+                                const QString& display) {
+        if (live.contains(display)) return DisplayAnswer::Answers;
+        return silent.contains(display) ? DisplayAnswer::Silent : DisplayAnswer::Refuses;
     }
 };
 
