@@ -1,5 +1,14 @@
+// ctest-timeout: 120
+// The main window opened on a damaged store, on the offscreen platform: the
+// question is answered as a user would, and the window shows the list of the
+// way chosen while the damaged file is kept.
 #include "editor/gui/unusablestore.h"
 
+#include "controls.h"
+#include "editor/gui/mainwindow.h"
+#include "editor/gui/tasklistview.h"
+#include "fakes/fakeclock.h"
+#include "fakes/fakelauncher.h"
 #include "fakes/fakeprompts.h"
 #include "store/storerescue.h"
 #include "store/tasklayout.h"
@@ -17,6 +26,21 @@ using namespace velmora;
 using velmora::testing::FakePrompts;
 
 namespace {
+
+// The descriptions the main window shows for `store`, once it is up.
+QStringList shownTasks(SettingsStore& store) {
+    FakePrompts prompts;
+    velmora::testing::FakeLauncher launcher;
+    velmora::testing::FakeClock clock;
+    MainWindow window(store, prompts, launcher, clock, QProcessEnvironment());
+    window.load(false, QString(), QString());
+    const auto* list = velmora::testing::control<TaskListView>(&window, "taskList");
+    QStringList out;
+    for (int row = 0; row < list->lineCount(); ++row) out.append(list->line(row)->text(1));
+    window.close();
+    EXPECT_EQ(prompts.calls.size(), 0u) << "the window has nothing more to ask";
+    return out;
+}
 
 // The main window's question about a damaged store, answered as a user
 // would: each way on keeps the damaged file and opens a store to edit.
@@ -62,7 +86,7 @@ TEST_F(OpenForEditing, GoingBackToTheCopyBringsItsListAndKeepsTheDamagedFile) {
     const std::optional<OpenedStore> opened = openStoreForEditing(path(), prompts, now);
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->store->writable());
-    EXPECT_EQ(readTask(*opened->store, 1).desc, QStringLiteral("Mail"));
+    EXPECT_EQ(shownTasks(*opened->store), QStringList{QStringLiteral("Mail")});
     EXPECT_EQ(velmora::testing::readBytes(keptAs()), broken);
     EXPECT_EQ(prompts.calls.size(), 1u) << "nothing more to answer";
 }
@@ -72,7 +96,7 @@ TEST_F(OpenForEditing, StartingWithAnEmptyListKeepsTheDamagedFile) {
     const std::optional<OpenedStore> opened = openStoreForEditing(path(), prompts, now);
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->store->writable());
-    EXPECT_EQ(taskCount(*opened->store), 0);
+    EXPECT_EQ(shownTasks(*opened->store), QStringList());
     EXPECT_EQ(velmora::testing::readBytes(keptAs()), broken);
 }
 
