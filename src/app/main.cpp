@@ -223,9 +223,8 @@ void askRunningInstanceToRaise(int& argc, char** argv, const QProcessEnvironment
 }
 
 // The store as it is after a logon run, or when the main window closes,
-// becomes the copy that stands in for it should it be damaged. Not after
-// every commit: a copy with its syncs costs about a thousand committed
-// writes, and a logon stamps each once-only task with a commit of its own.
+// becomes the copy that stands in for it should it be damaged (see
+// SqliteStore::keepVerifiedCopy() for why not after every commit).
 void keepVerifiedCopy(const SqliteStore& store) {
     if (!store.writable()) return;
     const QString why = store.keepVerifiedCopy();

@@ -92,6 +92,11 @@ public:
     // old copy or the new one, never a part. A copy that fails its check is
     // thrown away and the old one stays. Returns why no copy was made, or
     // an empty text. For a writable store only.
+    //
+    // The program takes it after each logon run and when the main window
+    // closes, not after each commit: over 999 tasks a copy costs 6 to 12 ms
+    // with its syncs, some 500 committed writes, and a logon commits a stamp
+    // for each once-only task it starts.
     QString keepVerifiedCopy() const;
 
 private:
