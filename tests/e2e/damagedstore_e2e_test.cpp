@@ -1,9 +1,11 @@
-// ctest-timeout: 180
+// ctest-timeout: 300
 // A store that was sound at the last logon is damaged before the next one:
 // cut short after a checkpoint, overwritten with random bytes, or replaced
 // by another program's SQLite file. The real program's /run starts the tasks
 // of the copy the last logon left, says so in one error line in the journal
 // naming both files, and leaves the store file byte for byte as it found it.
+// The main window, under openbox, asks what to do; each answer keeps the
+// file under another name.
 #include "casename.h"
 #include "desktopsession.h"
 #include "store/sqlitestore.h"
@@ -169,6 +171,102 @@ TEST(DamagedStoreWithoutCopyE2E, TheLogonSaysThatNoTaskCanStartAndWhy) {
     EXPECT_TRUE(o.err.contains(QStringLiteral("No task can be started"))) << o.err.toStdString();
     EXPECT_EQ(testing::readBytes(store), QByteArray(16 * 1024, '\x5a'));
 }
+
+// --- the main window ---------------------------------------------------------------
+
+enum class Answer { LastGoodCopy, EmptyList, Cancel };
+
+struct WindowCase {
+    const char* name;
+    Fault fault;
+    Answer answer;
+    friend void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DamagedStoreWindow : public testing::OpenboxWindowTest,
+                           public ::testing::WithParamInterface<WindowCase> {
+protected:
+    QString folder() const { return QFileInfo(storePath()).absolutePath(); }
+    QStringList keptFiles() const {
+        return QDir(folder()).entryList(
+            {QStringLiteral("settings.db.damaged-*"), QStringLiteral("settings.db.not-velmora-*")},
+            QDir::Files);
+    }
+    QStringList descriptions() const {
+        SqliteStore store(storePath(), StoreAccess::ReadOnly);
+        QStringList out;
+        for (int n = 1; n <= taskCount(store); ++n) out.append(readTask(store, n).desc);
+        return out;
+    }
+};
+
+TEST_P(DamagedStoreWindow, EachAnswerKeepsTheFileAndOpensTheListChosen) {
+    const WindowCase& c = GetParam();
+    {
+        SqliteStore store(storePath());
+        for (int n = 1; n <= 2; ++n)
+            writeTask(store, n,
+                      {n == 1 ? QStringLiteral("Mail") : QStringLiteral("Chat"), QStringLiteral("true"),
+                       QStringLiteral("DW"), QStringLiteral("ABCDEFG"), QStringLiteral("*")});
+    }
+    const Finished logon = testing::runToEnd(
+        QStringLiteral(VELMORA_BINARY),
+        {QStringLiteral("/run"), QStringLiteral("/nodisp"), QStringLiteral("/skwait=0")}, env, 30000);
+    ASSERT_EQ(logon.exitCode, 0) << logon.err.toStdString();
+    ASSERT_TRUE(QFile::exists(storePath() + QStringLiteral(".last-good")));
+
+    switch (c.fault) {
+    case Fault::Truncated:
+        ASSERT_TRUE(testing::writeFile(storePath(), testing::readBytes(storePath()).left(3000), false));
+        break;
+    case Fault::RandomBytes:
+        ASSERT_TRUE(testing::damageStore(storePath(), testing::Damage::RandomBytes));
+        break;
+    case Fault::AnotherProgramsFile:
+        ASSERT_TRUE(QFile::remove(storePath()));
+        ASSERT_TRUE(testing::writeDatabase(storePath(), "CREATE TABLE places(url TEXT);"));
+        break;
+    }
+    const QByteArray broken = testing::readBytes(storePath());
+
+    app = velmora({});
+    const QString question = desktop->waitForWindow(kTitle);
+    ASSERT_FALSE(question.isEmpty()) << "nothing was asked\n" << said();
+    ASSERT_TRUE(desktop->becomesActive(question)) << said();
+    if (c.answer == Answer::Cancel) {
+        ASSERT_TRUE(desktop->keys({QStringLiteral("Escape")}));
+        ASSERT_TRUE(app->waitForFinished(10000)) << "Cancel did not end the program";
+        EXPECT_EQ(app->exitCode(), 1);
+        EXPECT_EQ(testing::readBytes(storePath()), broken);
+        EXPECT_TRUE(keptFiles().isEmpty());
+        return;
+    }
+    ASSERT_TRUE(desktop->keys(
+        {c.answer == Answer::LastGoodCopy ? QStringLiteral("alt+g") : QStringLiteral("alt+e")}));
+    main = desktop->waitForWindow(kTitle, {question});
+    ASSERT_FALSE(main.isEmpty()) << "the main window did not open\n" << said();
+    ASSERT_TRUE(desktop->becomesActive(main)) << said();
+    ASSERT_TRUE(desktop->keys({QStringLiteral("alt+x")}));
+    ASSERT_TRUE(app->waitForFinished(10000)) << "Alt+X did not end the program";
+    EXPECT_EQ(app->exitCode(), 0) << said();
+
+    const QStringList kept = keptFiles();
+    ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    EXPECT_EQ(testing::readBytes(folder() + QLatin1Char('/') + kept[0]), broken);
+    const QStringList expected = c.answer == Answer::LastGoodCopy
+                                     ? QStringList{QStringLiteral("Mail"), QStringLiteral("Chat")}
+                                     : QStringList();
+    EXPECT_EQ(descriptions(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DamagedStoreWindow,
+    ::testing::Values(WindowCase{"TruncatedBackToTheCopy", Fault::Truncated, Answer::LastGoodCopy},
+                      WindowCase{"RandomBytesEmptyList", Fault::RandomBytes, Answer::EmptyList},
+                      WindowCase{"AnotherProgramsFileBackToTheCopy", Fault::AnotherProgramsFile,
+                                 Answer::LastGoodCopy},
+                      WindowCase{"TruncatedCancel", Fault::Truncated, Answer::Cancel}),
+    velmora::testing::caseName);
 
 }  // namespace
 }  // namespace velmora
