@@ -94,9 +94,9 @@ public:
     // an empty text. For a writable store only.
     //
     // The program takes it after each logon run and when the main window
-    // closes, not after each commit: over 999 tasks a copy costs 6 to 12 ms
-    // with its syncs, some 500 committed writes, and a logon commits a stamp
-    // for each once-only task it starts.
+    // closes, not after each commit: over 999 tasks a copy costs about 3 ms
+    // with its syncs (up to 12 ms on a busy disk), some 350 committed writes,
+    // and a logon commits a stamp for each once-only task it starts.
     QString keepVerifiedCopy() const;
 
 private:
