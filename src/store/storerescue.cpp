@@ -89,6 +89,14 @@ std::unique_ptr<SqliteStore> openCopy(const QString& copy, QString* why) {
     }
 }
 
+// "Friday, 11 December 2026 at 14:30" in the user's language.
+QString savedAt(const QDateTime& when) {
+    const QLocale locale;
+    return QStringLiteral("%1 at %2")
+        .arg(locale.toString(when.date(), QLocale::LongFormat),
+             locale.toString(when.time(), QLocale::ShortFormat));
+}
+
 }  // namespace
 
 OpenedStore openStoreForLogon(const QString& path) {
@@ -144,7 +152,7 @@ RescueOffer rescueOffer(const QString& path, const UnusableStoreError& error, co
         text += QStringLiteral(
                     "You can go back to the last good copy of your list, saved %1, or start with an "
                     "empty list.")
-                    .arg(QLocale().toString(QFileInfo(copy).lastModified(), QLocale::LongFormat));
+                    .arg(savedAt(QFileInfo(copy).lastModified()));
         offer.choices.append(QStringLiteral("&Go Back to the Last Good Copy"));
         offer.rescues.append(StoreRescue::LastGoodCopy);
     } else {
