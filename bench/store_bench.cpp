@@ -1,5 +1,5 @@
 // Settings store: one lookup, one committed write, and reading a whole task in
-// one statement, against the same store file.
+// one statement, against the same store file; the verified copy, and an open.
 #include "store/sqlitestore.h"
 #include "store/tasklayout.h"
 
@@ -63,6 +63,27 @@ void BM_TaskWrittenAsOneTransaction(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TaskWrittenAsOneTransaction);
+
+// The copy a damaged store is replaced with: backup, quick_check, fsync and
+// rename, over a store of 999 tasks.
+void BM_KeepVerifiedCopy(benchmark::State& state) {
+    Fixture f;
+    for (auto _ : state) {
+        if (!f.store.keepVerifiedCopy().isEmpty()) state.SkipWithError("no copy was kept");
+    }
+}
+BENCHMARK(BM_KeepVerifiedCopy)->Unit(benchmark::kMillisecond);
+
+// What every open of the store now costs beyond the open itself: the look at
+// whose file it is and quick_check, over a store of 999 tasks.
+void BM_OpenForReading(benchmark::State& state) {
+    Fixture f;
+    for (auto _ : state) {
+        const SqliteStore reader(f.dir.path() + QStringLiteral("/settings.db"), StoreAccess::ReadOnly);
+        benchmark::DoNotOptimize(&reader);
+    }
+}
+BENCHMARK(BM_OpenForReading)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "app/switches.h"
 #include "editor/gui/editingmode.h"
 #include "editor/gui/helpwindow.h"
+#include "editor/gui/unusablestore.h"
 #include "editor/transfer.h"
 #include "launcher/clock.h"
 #include "launcher/diagnostics.h"
@@ -18,17 +19,20 @@
 #include "process/systemdscopes.h"
 #include "store/memorystore.h"
 #include "store/sqlitestore.h"
+#include "store/storerescue.h"
 #include "ui/prompts.h"
 #include "ui/windowsystem.h"
 #include "velmora/version.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QWidget>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -70,6 +74,29 @@ void journalMessage(QtMsgType type, const QMessageLogContext&, const QString& me
     for (const QString& line : message.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) diagnose(priority, line);
 }
 
+// The store file for reading, or, as at logon, its last good copy when the
+// file cannot be read; that is said on standard error.
+std::unique_ptr<SqliteStore> openForPreview(const QString& path) {
+    try {
+        return std::make_unique<SqliteStore>(path, StoreAccess::ReadOnly);
+    } catch (const StoreError& e) {
+        const QString copy = verifiedCopyPath(path);
+        if (!QFileInfo(copy).isFile()) throw;
+        std::unique_ptr<SqliteStore> store;
+        try {
+            store = std::make_unique<SqliteStore>(copy, StoreAccess::ReadOnly);
+        } catch (const StoreError&) {
+            // What is wrong with the store itself is the news.
+            throw StoreError(e.what());
+        }
+        printLine(stderr,
+                  QStringLiteral("velmora: %1 This is the list of its last good copy %2, which a logon "
+                                 "starts instead.")
+                      .arg(e.text(), copy));
+        return store;
+    }
+}
+
 // --preview: reads the store without creating or changing anything, and
 // needs neither a desktop nor the single-instance lock.
 int preview(const PreviewSwitches& request, const QProcessEnvironment& environment) {
@@ -83,8 +110,7 @@ int preview(const PreviewSwitches& request, const QProcessEnvironment& environme
     try {
         Preview p;
         if (QFileInfo::exists(path)) {
-            const SqliteStore store(path, StoreAccess::ReadOnly);
-            p = makePreview(store, request.letter, date);
+            p = makePreview(*openForPreview(path), request.letter, date);
         } else {
             p = makePreview(MemoryStore(), request.letter, date);
         }
@@ -196,6 +222,17 @@ void askRunningInstanceToRaise(int& argc, char** argv, const QProcessEnvironment
     askToRaise(raiseSocketPath(environment), raiseRequestFrom(environment));
 }
 
+// The store as it is after a logon run, or when the main window closes,
+// becomes the copy that stands in for it should it be damaged (see
+// SqliteStore::keepVerifiedCopy() for why not after every commit).
+void keepVerifiedCopy(const SqliteStore& store) {
+    if (!store.writable()) return;
+    const QString why = store.keepVerifiedCopy();
+    if (!why.isEmpty())
+        diagnose(Priority::Warning,
+                 QStringLiteral("velmora: No good copy of the settings store was kept: %1").arg(why));
+}
+
 // The chosen mode, from the settings store on. Everything it opens is
 // closed again when it returns. `soleInstance`: this process holds the
 // instance lock, so that a second start may ask it to raise its main window.
@@ -203,17 +240,26 @@ int runMode(const Switches& switches, const QProcessEnvironment& environment, bo
     QtPrompts prompts;
 
     // A home that cannot be written must not stop a logon: the list is then
-    // run, or shown, as it stands.
+    // run, or shown, as it stands. A store that cannot be read at all is
+    // replaced by its last good copy at logon; the main window asks.
+    const QString path = defaultSettingsPath(environment);
     OpenedStore opened;
-    try {
-        opened = openSettingsStore(defaultSettingsPath(environment));
-    } catch (const StoreError& e) {
-        if (switches.run) diagnose(Priority::Error, QStringLiteral("velmora: ") + e.text());
-        else prompts.error(nullptr, e.text());
-        return 1;
+    if (switches.run) {
+        try {
+            opened = openStoreForLogon(path);
+        } catch (const StoreError& e) {
+            diagnose(Priority::Error, QStringLiteral("velmora: ") + e.text());
+            return 1;
+        }
+    } else {
+        std::optional<OpenedStore> editing = openStoreForEditing(path, prompts, QDateTime::currentDateTime());
+        if (!editing) return 1;
+        opened = std::move(*editing);
     }
     SqliteStore* const store = opened.store.get();
-    if (!opened.readOnlyReason.isEmpty() && switches.run) {
+    if (switches.run && !opened.copyInstead.isEmpty()) {
+        diagnose(Priority::Error, QStringLiteral("velmora: ") + opened.copyInstead);
+    } else if (!opened.readOnlyReason.isEmpty() && switches.run) {
         diagnose(Priority::Warning,
                  QStringLiteral("velmora: %1 The launch list runs as stored, but once-only tasks "
                                 "cannot be marked as run today.")
@@ -237,6 +283,7 @@ int runMode(const Switches& switches, const QProcessEnvironment& environment, bo
             diagnose(Priority::Error, QStringLiteral("velmora: ") + e.text());
             return 1;
         }
+        keepVerifiedCopy(*store);
         return 0;
     }
 
@@ -256,10 +303,12 @@ int runMode(const Switches& switches, const QProcessEnvironment& environment, bo
     };
     try {
         const StartupSettings settings = sequence.run(switches);
-        return runEditingMode(
+        const int code = runEditingMode(
             {*store, prompts, launcher, clock, environment, settings.installed, settings.defaultKey,
              locateHelpFile(QCoreApplication::applicationDirPath()), opened.readOnlyReason},
             listenForSecondStarts);
+        keepVerifiedCopy(*store);
+        return code;
     } catch (const StoreError& e) {
         prompts.error(nullptr, e.text());
         return 1;

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcessEnvironment>
+#include <QPushButton>
 
 #include <utility>
 
@@ -86,5 +87,15 @@ ApplicationChoice QtPrompts::chooseApplication(QWidget* parent) {
 }
 
 void QtPrompts::beep() { QApplication::beep(); }
+
+int QtPrompts::choose(QWidget* parent, const QString& text, const QStringList& choices) {
+    FocusedMessageBox box(QMessageBox::Question, kTitle, displayText(text), QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices) buttons.append(box.addButton(choice, QMessageBox::AcceptRole));
+    box.addButton(QMessageBox::Cancel);
+    if (!buttons.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
 
 }  // namespace velmora

@@ -47,6 +47,12 @@ public:
 
     // The desktop's beep.
     virtual void beep() = 0;
+
+    // Question icon, one button for each of `choices` (in order, the first
+    // the default; "&" marks an access key) and Cancel; title "Velmora".
+    // Returns the index of the choice taken, -1 for Cancel, Escape or the
+    // window's close button.
+    virtual int choose(QWidget* parent, const QString& text, const QStringList& choices) = 0;
 };
 
 // The real dialogs.
@@ -62,6 +68,7 @@ public:
     // anew at each call, under the busy pointer.
     ApplicationChoice chooseApplication(QWidget* parent) override;
     void beep() override;
+    int choose(QWidget* parent, const QString& text, const QStringList& choices) override;
 };
 
 // `text` as widgets show it: they break lines at "\n" only, so a carriage

@@ -2,6 +2,8 @@
 
 #include "casename.h"
 #include "store/tasklayout.h"
+#include "storedamage.h"
+#include "testfiles.h"
 #include "unprivileged.h"
 
 #include <QDir>
@@ -133,19 +135,194 @@ TEST_F(SqliteStoreTest, EveryTransactionAfterAFailedOneIsWholeAgain) {
 
 TEST_F(SqliteStoreTest, AnExistingDatabaseWithTheTableIsUsedAsItIs) {
     QDir().mkpath(QFileInfo(path()).absolutePath());
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path()).constData(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE settings (application TEXT NOT NULL COLLATE NOCASE, section TEXT "
-                 "NOT NULL COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, "
-                 "PRIMARY KEY (application, section, key)) WITHOUT ROWID;"
-                 "INSERT INTO settings VALUES('StartUp','Sequence','Desc001','Seeded');"
-                 "CREATE TABLE notes(x);",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    ASSERT_TRUE(velmora::testing::writeDatabase(
+        path(), (QByteArray(velmora::testing::kSettingsTable) +
+                 "INSERT INTO settings VALUES('StartUp','Sequence','Desc001','Seeded');")
+                    .constData()));
     SqliteStore store(path());
     EXPECT_EQ(store.read("StartUp", "Sequence", "Desc001"), "Seeded");
-    EXPECT_EQ(sqlScalar(path(), "SELECT count(*) FROM sqlite_schema WHERE name='notes'"), "1");
+}
+
+// --- whose file it is ----------------------------------------------------------
+
+TEST_F(SqliteStoreTest, ANewStoreCarriesVelmorasMark) {
+    { SqliteStore store(path()); }
+    EXPECT_EQ(sqlScalar(path(), "PRAGMA application_id"), QString::number(kStoreApplicationId));
+}
+
+// Stores written before the mark existed carry 0 and only the "settings"
+// table: read as they are, marked at the next open for writing.
+TEST_F(SqliteStoreTest, AStoreWrittenBeforeTheMarkIsReadAsItIsAndMarkedWhenWritten) {
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    ASSERT_TRUE(velmora::testing::writeDatabase(
+        path(), (QByteArray(velmora::testing::kSettingsTable) +
+                 "INSERT INTO settings VALUES('StartUp','Sequence','Desc001','Seeded');")
+                    .constData()));
+    const QByteArray before = velmora::testing::readBytes(path());
+    EXPECT_EQ(SqliteStore(path(), StoreAccess::ReadOnly).read(kApp, kSequence, "Desc001"), "Seeded");
+    EXPECT_EQ(velmora::testing::readBytes(path()), before);
+    {
+        SqliteStore store(path());
+        EXPECT_EQ(store.read(kApp, kSequence, "Desc001"), "Seeded");
+    }
+    EXPECT_EQ(sqlScalar(path(), "PRAGMA application_id"), QString::number(kStoreApplicationId));
+    EXPECT_EQ(sqlScalar(path(), "SELECT value FROM settings"), "Seeded");
+}
+
+struct ForeignCase {
+    const char* name;
+    const char* sql;
+    const char* says;  // part of the message
+    friend void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ForeignDatabase : public SqliteStoreTest, public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ForeignDatabase, IsRefusedWithAClearMessageAndNeverChanged) {
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    ASSERT_TRUE(velmora::testing::writeDatabase(path(), GetParam().sql));
+    const QByteArray before = velmora::testing::readBytes(path());
+    for (const StoreAccess access : {StoreAccess::ReadWrite, StoreAccess::ReadOnly}) {
+        try {
+            SqliteStore store(path(), access);
+            ADD_FAILURE() << "opened another program's database";
+        } catch (const UnusableStoreError& e) {
+            EXPECT_EQ(e.fault(), StoreFault::Foreign);
+            EXPECT_TRUE(e.text().contains(path())) << e.what();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("another program's database"))) << e.what();
+            EXPECT_TRUE(e.text().contains(QLatin1String(GetParam().says))) << e.what();
+        }
+    }
+    EXPECT_THROW(openSettingsStore(path()), UnusableStoreError);
+    EXPECT_EQ(velmora::testing::readBytes(path()), before);
+    EXPECT_EQ(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("settings.db")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ForeignDatabase,
+    ::testing::Values(
+        ForeignCase{"OtherTablesBesideSettings",
+                    "CREATE TABLE settings (application TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL "
+                    "COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY "
+                    "(application, section, key)) WITHOUT ROWID; CREATE TABLE notes(x); "
+                    "INSERT INTO notes VALUES('mine');",
+                    "\"notes\""},
+        ForeignCase{"AnotherProgramsMark",
+                    "CREATE TABLE settings (application TEXT NOT NULL COLLATE NOCASE, section TEXT NOT NULL "
+                    "COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY "
+                    "(application, section, key)) WITHOUT ROWID; PRAGMA application_id=1234;",
+                    "application id 0x000004d2"},
+        ForeignCase{"OnlyAnotherProgramsTables",
+                    "CREATE TABLE places(url TEXT); CREATE VIEW recent AS SELECT url FROM places; "
+                    "INSERT INTO places VALUES('https://example.org');",
+                    "\"places\", \"recent\""}),
+    velmora::testing::caseName);
+
+// --- a damaged file --------------------------------------------------------------
+
+class DamagedStore : public SqliteStoreTest,
+                     public ::testing::WithParamInterface<velmora::testing::DamageCase> {};
+
+TEST_P(DamagedStore, IsRefusedAsDamagedAndKeepsEveryByte) {
+    {
+        SqliteStore store(path());
+        store.transaction([&] {
+            for (int n = 1; n <= 60; ++n)
+                writeTask(
+                    store, n,
+                    {QStringLiteral("Task %1").arg(n), QStringLiteral("/usr/bin/program-%1 --option").arg(n),
+                     QStringLiteral("DW"), QStringLiteral("ABCDEFG"), QStringLiteral("*")});
+        });
+    }
+    ASSERT_FALSE(QFile::exists(path() + "-wal")) << "closed with a checkpoint";
+    ASSERT_TRUE(velmora::testing::damageStore(path(), GetParam().damage));
+    const QByteArray before = velmora::testing::readBytes(path());
+    for (const StoreAccess access : {StoreAccess::ReadWrite, StoreAccess::ReadOnly}) {
+        try {
+            SqliteStore store(path(), access);
+            ADD_FAILURE() << "opened a damaged store";
+        } catch (const UnusableStoreError& e) {
+            EXPECT_EQ(e.fault(), StoreFault::Damaged) << e.what();
+            EXPECT_TRUE(e.text().contains(path())) << e.what();
+        }
+        EXPECT_EQ(velmora::testing::readBytes(path()), before);
+    }
+    EXPECT_THROW(openSettingsStore(path()), UnusableStoreError);
+    EXPECT_EQ(velmora::testing::readBytes(path()), before);
+    EXPECT_EQ(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("settings.db")})
+        << "nothing is left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedStore,
+    ::testing::Values(velmora::testing::DamageCase{"Truncated", velmora::testing::Damage::Truncated},
+                      velmora::testing::DamageCase{"RandomBytes", velmora::testing::Damage::RandomBytes},
+                      velmora::testing::DamageCase{"PageOverwritten",
+                                                   velmora::testing::Damage::PageOverwritten}),
+    velmora::testing::caseName);
+
+// --- the verified copy -----------------------------------------------------------
+
+TEST_F(SqliteStoreTest, TheVerifiedCopyHoldsTheStoreWithItsModeAndNothingElseIsLeft) {
+    SqliteStore store(path());
+    store.write(kApp, kSequence, "Desc001", "Mail");
+    ASSERT_EQ(::chmod(QFile::encodeName(path()).constData(), 0640), 0);
+    const QString copy = verifiedCopyPath(path());
+    EXPECT_EQ(copy, path() + QStringLiteral(".last-good"));
+    EXPECT_EQ(store.keepVerifiedCopy(), QString());
+    store.write(kApp, kSequence, "Desc001", "Mail, later");
+    EXPECT_EQ(store.keepVerifiedCopy(), QString()) << "an old copy is replaced";
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(SqliteStore(copy, StoreAccess::ReadOnly).read(kApp, kSequence, "Desc001"), "Mail, later");
+    EXPECT_EQ(sqlScalar(copy, "PRAGMA application_id"), QString::number(kStoreApplicationId));
+    EXPECT_EQ(sqlScalar(copy, "PRAGMA quick_check"), "ok");
+    QStringList names = QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    names.removeAll(QStringLiteral("settings.db-wal"));
+    names.removeAll(QStringLiteral("settings.db-shm"));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("settings.db"), QStringLiteral("settings.db.last-good")}));
+}
+
+// The store goes bad under an open connection (a disk that fails): the copy
+// made before stays, and no temporary file either.
+TEST_F(SqliteStoreTest, AStoreThatFailsItsCheckIsNeverCopied) {
+    SqliteStore store(path());
+    store.transaction([&] {
+        for (int n = 1; n <= 60; ++n)
+            writeTask(
+                store, n,
+                {QStringLiteral("Task %1").arg(n), QStringLiteral("/usr/bin/program-%1 --option").arg(n),
+                 QStringLiteral("DW"), QStringLiteral("ABCDEFG"), QStringLiteral("*")});
+    });
+    ASSERT_EQ(store.keepVerifiedCopy(), QString());
+    const QString copy = verifiedCopyPath(path());
+    const QByteArray good = velmora::testing::readBytes(copy);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(velmora::testing::damageStore(path(), velmora::testing::Damage::PageOverwritten));
+    // A commit of the other connection makes the store read the file afresh.
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA user_version=7", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    const QString why = store.keepVerifiedCopy();
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_TRUE(why.contains(path())) << why.toStdString();
+    EXPECT_EQ(velmora::testing::readBytes(copy), good);
+    QStringList names = QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(names.filter(QStringLiteral(".last-good")),
+              QStringList{QStringLiteral("settings.db.last-good")});
+}
+
+TEST_F(SqliteStoreTest, AStoreOpenForReadingKeepsNoCopy) {
+    { SqliteStore(path()).write(kApp, kSequence, "Desc001", "Mail"); }
+    EXPECT_FALSE(SqliteStore(path(), StoreAccess::ReadOnly).keepVerifiedCopy().isEmpty());
+    EXPECT_FALSE(QFile::exists(verifiedCopyPath(path())));
 }
 
 struct BadFile {
