@@ -11,8 +11,9 @@ namespace {
 const QChar kTab(9);
 }
 
-QStringList listColumns(int n, const QString& desc, const QString& wait) {
+QStringList listColumns(int n, const QString& whole, const QString& wait) {
     const QString number = QString::number(n);
+    const QString desc = shownPart(whole, kLongestShownValue);
     if (isDontWait(wait)) return {number, desc, QStringLiteral("Don't wait"), QStringLiteral(" ")};
     if (const std::optional<double> cap = settleCap(wait))
         return {number, desc, QStringLiteral("Wait"),
@@ -49,8 +50,9 @@ QString listToolTip(const TaskRecord& task) {
     const bool once = task.opt.contains(kOnceOnlyLetter);
     const QString keys = task.keys == QLatin1String("*") ? QStringLiteral("* (every configuration)")
                          : task.keys.isEmpty()           ? QStringLiteral("(none)")
-                                                         : task.keys;
-    return QStringList{task.desc, QStringLiteral("Command: ") + task.app,
+                                                         : shownPart(task.keys, kLongestShownValue);
+    return QStringList{shownPart(task.desc, kLongestShownValue),
+                       QStringLiteral("Command: ") + shownPart(task.app, kLongestShownValue),
                        QStringLiteral("Only on: ") + dayText,
                        QStringLiteral("Once only: ") + (once ? QStringLiteral("yes") : QStringLiteral("no")),
                        QStringLiteral("Startkey: ") + keys}

@@ -15,7 +15,13 @@
 
 namespace velmora {
 
-// The line of task n: the number without leading zeros, tab, the description,
+// How much of a stored value a line or its tooltip shows, in UTF-16 code
+// units (shownPart() of store/tasklayout.h): a value of megabytes, which no
+// one typed, must not cost the window seconds and gigabytes to draw.
+inline constexpr qsizetype kLongestShownValue = 1000;
+
+// The line of task n: the number without leading zeros, tab, the description
+// (at most kLongestShownValue of it),
 // tab, then either "Don't wait", tab, " " (a "Wait" beginning with "DW" in any
 // case) or "Wait", tab, and "<seconds> sec" for a positive number of seconds
 // (whole, halves to the even neighbour), "until settled, at most <cap> sec"
@@ -32,7 +38,8 @@ QStringList listColumns(int n, const QString& desc, const QString& wait);
 QString spokenLine(const QStringList& columns);
 
 // The rest of a task, one fact a line, for the tooltip of its list line: the
-// whole description, then "Command: " and the command, "Only on: " and the
+// description, then "Command: " and the command (each, and the keys, at most
+// kLongestShownValue of them), "Only on: " and the
 // days ("Mo, We, Fr", "every day" for all seven, "no day" for none), "Once
 // only: " and "yes" or "no", "Startkey: " and the keys ("* (every
 // configuration)" for "*", "(none)" when empty). Days and once-only are read

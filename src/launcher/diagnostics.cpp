@@ -1,5 +1,7 @@
 #include "launcher/diagnostics.h"
 
+#include "store/tasklayout.h"
+
 #include <QList>
 
 #include <sys/stat.h>
@@ -18,15 +20,6 @@ bool decimal(const QByteArray& text, quint64& value) {
     bool ok = false;
     value = text.toULongLong(&ok);
     return ok;
-}
-
-// The first `length` code units of `text`, never half a surrogate pair,
-// and how long the whole is. Only the part shown is copied: the rest may be
-// megabytes.
-QString cut(const QString& text, qsizetype length) {
-    qsizetype keep = length;
-    if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
-    return text.left(keep) + QStringLiteral("\u2026 (%1 characters)").arg(text.size());
 }
 
 }  // namespace
@@ -48,13 +41,13 @@ bool standardErrorIsJournal() {
 QString journalLine(Priority priority, const QString& line, bool journal) {
     // Whatever a line's maker forgot to cut: one line must never cost the
     // journal megabytes. Its line breaks are its maker's.
-    const QString shown = line.size() > kLongestDiagnosticLine ? cut(line, kLongestDiagnosticLine) : line;
+    const QString shown = shownPart(line, kLongestDiagnosticLine);
     if (!journal) return shown;
     return QLatin1Char('<') + QString::number(int(priority)) + QLatin1Char('>') + shown;
 }
 
 QString shownInDiagnostics(const QString& text, qsizetype length) {
-    QString shown = text.size() > length ? cut(text, length) : text;
+    QString shown = shownPart(text, length);
     for (QChar& c : shown)
         if (c == u'\n' || c == u'\r') c = u' ';
     return shown;

@@ -8,24 +8,6 @@
 
 namespace velmora {
 
-QString oversizedValueText(const TaskRecord& task, std::initializer_list<TaskField> fields) {
-    for (const TaskField field : fields) {
-        const QString& value = field == TaskField::Desc   ? task.desc
-                               : field == TaskField::App  ? task.app
-                               : field == TaskField::Wait ? task.wait
-                               : field == TaskField::Opt  ? task.opt
-                                                          : task.keys;
-        if (value.size() > kLongestTaskValue)
-            return QStringLiteral(
-                       "its \"%1\" value is too large: %2 characters, more than the %3 a task "
-                       "value may have; it is left as stored")
-                .arg(taskFieldName(field))
-                .arg(value.size())
-                .arg(kLongestTaskValue);
-    }
-    return {};
-}
-
 TaskDecision decideTask(const QString& keys, const QString& opt, const QString& launchKey,
                         const QDate& date) {
     TaskDecision d;

@@ -13,20 +13,6 @@
 
 namespace velmora {
 
-// The longest task value the launcher acts on, in UTF-16 code units: 64 KiB.
-// A description, a command, a wait or the letters are a line at most; a
-// value far beyond that was not typed in, and taking it would cost a logon
-// seconds and hundreds of megabytes for nothing anyone can read. A task with
-// such a value does not run, and the value stays stored as it is, for the
-// user to mend.
-inline constexpr qsizetype kLongestTaskValue = 64 * 1024;
-
-// Why a task is not acted on because of its size: for the first of `fields`
-// whose value in `task` is longer than kLongestTaskValue, "its \"Desc\" value
-// is too large: 52428800 characters, more than the 65536 a task value may
-// have; it is left as stored". Empty when each of them fits.
-QString oversizedValueText(const TaskRecord& task, std::initializer_list<TaskField> fields);
-
 enum class SkipReason {
     None,                // the task runs
     OtherConfiguration,  // a configuration is active and "Keys" holds neither it nor "*"

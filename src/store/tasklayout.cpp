@@ -34,6 +34,27 @@ auto& valueOf(Record& task, TaskField field) {
 
 QString taskFieldName(TaskField field) { return prefixOf(field); }
 
+QString oversizedValueText(const TaskRecord& task, std::initializer_list<TaskField> fields) {
+    for (const TaskField field : fields) {
+        const QString& value = valueOf(task, field);
+        if (value.size() > kLongestTaskValue)
+            return QStringLiteral(
+                       "its \"%1\" value is too large: %2 characters, more than the %3 a task "
+                       "value may have; it is left as stored")
+                .arg(taskFieldName(field))
+                .arg(value.size())
+                .arg(kLongestTaskValue);
+    }
+    return {};
+}
+
+QString shownPart(const QString& text, qsizetype length) {
+    if (text.size() <= length) return text;
+    qsizetype keep = length;
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
+    return text.left(keep) + QStringLiteral("\u2026 (%1 characters)").arg(text.size());
+}
+
 QString taskKey(TaskField field, int n) {
     return prefixOf(field) + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
 }

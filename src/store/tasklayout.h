@@ -39,6 +39,20 @@ QString taskKey(TaskField field, int n);
 // The stored name without the number: "Desc", "App", "Wait", "Opt", "Keys".
 QString taskFieldName(TaskField field);
 
+// The longest task value Velmora acts on, in UTF-16 code units: 64 KiB. A
+// description, a command, a wait or the letters are a line at most; a value
+// far beyond that was not typed in, and taking it would cost a logon seconds
+// and hundreds of megabytes for nothing anyone can read. A task with such a
+// value does not run and cannot be edited; the value stays stored as it is,
+// for the user to mend or delete.
+inline constexpr qsizetype kLongestTaskValue = 64 * 1024;
+
+// `text` shortened for showing: whole when it has at most `length` UTF-16
+// code units, else its first `length` (never half a surrogate pair) followed
+// by "… (N characters)" with its whole length. Only the part shown is
+// copied: the rest may be megabytes.
+QString shownPart(const QString& text, qsizetype length);
+
 // The leading number of a text: blanks skipped, optional sign, digits with an
 // optional decimal fraction; 0 when the text does not begin with a number.
 double numericValue(const QString& text);
@@ -89,6 +103,12 @@ struct TaskRecord {
 
 inline constexpr std::initializer_list<TaskField> kAllTaskFields = {
     TaskField::Desc, TaskField::App, TaskField::Wait, TaskField::Opt, TaskField::Keys};
+
+// Why a task is not acted on because of its size: for the first of `fields`
+// whose value in `task` is longer than kLongestTaskValue, "its \"Desc\" value
+// is too large: 52428800 characters, more than the 65536 a task value may
+// have; it is left as stored". Empty when each of them fits.
+QString oversizedValueText(const TaskRecord& task, std::initializer_list<TaskField> fields);
 
 // Reads all five values of task n in one go (missing ones are empty).
 TaskRecord readTask(const SettingsStore& store, int n);

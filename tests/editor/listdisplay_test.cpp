@@ -115,6 +115,26 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolTipCase{"NoOptions", "", "*", "no day", "no", "* (every configuration)"}),
     velmora::testing::caseName);
 
+TEST(ListToolTip, ShowsTheBeginningOfValuesNoOneTyped) {
+    // Megabytes in a line or its tooltip would cost the window seconds and
+    // gigabytes to draw.
+    const QString huge(5 * 1000 * 1000, QLatin1Char('d'));
+    const TaskRecord task{huge, QStringLiteral("run ") + huge, QStringLiteral("DW"), QStringLiteral("A"),
+                          QString(2000, QLatin1Char('k'))};
+    const QStringList lines = listToolTip(task).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QString(1000, QLatin1Char('d')) + QStringLiteral("\u2026 (5000000 characters)"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Command: run ddd")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\u2026 (5000004 characters)")));
+    EXPECT_LT(lines[1].size(), 1100);
+    EXPECT_LT(lines[4].size(), 1100);
+    const QStringList columns = listColumns(1, huge, QStringLiteral("DW"));
+    EXPECT_EQ(columns[1], lines[0]);
+    // One that fits is shown whole.
+    const QString fits(1000, QLatin1Char('f'));
+    EXPECT_EQ(listColumns(1, fits, QStringLiteral("DW"))[1], fits);
+}
+
 // ---- Column layout ------------------------------------------------------------
 
 // Every character `charWidth` pixels wide.

@@ -200,6 +200,53 @@ TEST_F(TaskDialogTest, UnreadableStoreIsReportedAndNothingCanBeSaved) {
     EXPECT_EQ(stored(1).desc, "Mail");
 }
 
+TEST_F(TaskDialogTest, ACommandLongerThanATextBoxHoldsIsSavedWhole) {
+    // 40,000 characters: beyond a text box's default maximum of 32,767, which
+    // cuts what it is given without a word.
+    const QString command = QStringLiteral("run ") + QString(40000, QLatin1Char('x'));
+    storeTask(1, {"Long", command, "DW", "A", "*"});
+    open(1);
+    EXPECT_EQ(app()->text().size(), command.size());
+    QTest::mouseClick(ok(), Qt::LeftButton);
+    EXPECT_EQ(stored(1).app, command);
+}
+
+struct OversizedCase {
+    const char* name;
+    TaskField field;
+    const char* shown;  // the value's name in the message
+};
+class OversizedValue : public TaskDialogTest, public ::testing::WithParamInterface<OversizedCase> {};
+TEST_P(OversizedValue, IsNamedAndTheTaskCannotBeSaved) {
+    TaskRecord task{"Mail", "thunderbird", "DW", "A", "*"};
+    const QString huge(64 * 1024 + 1, QLatin1Char('7'));
+    switch (GetParam().field) {
+    case TaskField::Desc: task.desc = huge; break;
+    case TaskField::App: task.app = huge; break;
+    case TaskField::Wait: task.wait = huge; break;
+    case TaskField::Opt: task.opt = huge; break;
+    case TaskField::Keys: task.keys = huge; break;
+    }
+    storeTask(1, task);
+    open(1);
+    ASSERT_EQ(prompts.count(Kind::Error), 1);
+    const QString text = prompts.texts(Kind::Error)[0];
+    EXPECT_TRUE(text.contains(QStringLiteral("Task 1 cannot be edited"))) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"%1\" value is too large").arg(GetParam().shown)))
+        << text.left(200).toStdString();
+    EXPECT_LT(text.size(), 400);
+    EXPECT_FALSE(ok()->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(save());
+    EXPECT_EQ(stored(1), task);
+}
+INSTANTIATE_TEST_SUITE_P(Values, OversizedValue,
+                         ::testing::Values(OversizedCase{"Description", TaskField::Desc, "Desc"},
+                                           OversizedCase{"Command", TaskField::App, "App"},
+                                           OversizedCase{"Wait", TaskField::Wait, "Wait"},
+                                           OversizedCase{"Options", TaskField::Opt, "Opt"},
+                                           OversizedCase{"StartKeys", TaskField::Keys, "Keys"}),
+                         velmora::testing::caseName);
+
 // ---------------------------------------------------------------- typing
 
 struct TypingCase {

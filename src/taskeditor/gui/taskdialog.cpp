@@ -308,7 +308,19 @@ void TaskDialog::fill() {
     TaskFields f;
     if (isTaskNumber(m_taskNumber)) {
         try {
-            f = fieldsFromTask(readTask(m_store, m_taskNumber));
+            const TaskRecord task = readTask(m_store, m_taskNumber);
+            // Saving a value the launcher would refuse would only store it
+            // again; and a text box drops what is beyond its maximum length
+            // without a word, so that saving would cut the stored value.
+            if (const QString tooLarge = oversizedValueText(task, kAllTaskFields); !tooLarge.isEmpty()) {
+                m_loadFailed = true;
+                m_prompts.error(
+                    parentWidget(),
+                    QStringLiteral("Task %1 cannot be edited: %2.").arg(m_taskNumber).arg(tooLarge));
+                updateOkButton();
+                return;
+            }
+            f = fieldsFromTask(task);
         } catch (const StoreError& e) {
             // Saving over a task that could not be read would replace it with
             // blanks; the form stays open only so that the user can cancel.
@@ -321,6 +333,10 @@ void TaskDialog::fill() {
         f = newTaskFields();
     }
 
+    // A text box holds 32767 characters unless told otherwise; every value
+    // the launcher acts on must come back whole.
+    m_descriptionEdit->setMaxLength(int(kLongestTaskValue));
+    m_commandEdit->setMaxLength(int(kLongestTaskValue));
     m_descriptionEdit->setText(f.desc);
     m_commandEdit->setText(f.app);
     switch (f.wait) {
