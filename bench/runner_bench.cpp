@@ -6,6 +6,8 @@
 #include "store/sqlitestore.h"
 #include "store/tasklayout.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -16,7 +18,10 @@ using namespace velmora;
 
 struct NullLauncher final : ProcessLauncher {
     LaunchResult startDetached(const QString&) override { return {true, {}}; }
-    LaunchResult startAndWait(const QString&) override { return {true, {}}; }
+    LaunchResult startWatched(const QString&, QObject* receiver, std::function<void()> ended) override {
+        QMetaObject::invokeMethod(receiver, std::move(ended), Qt::QueuedConnection);
+        return {true, {}};
+    }
     LaunchResult openDocument(const QString&) override { return {true, {}}; }
 };
 struct NullView final : RunnerView {
@@ -24,11 +29,11 @@ struct NullView final : RunnerView {
     void setStatusText(const QString& t) override { text = t; }
     void setCaption(const QString&) override {}
     void setBusyPointer(bool) override {}
-    void yieldOnce() override {}
 };
 struct NullWait final : SecondsWait {
     void begin() override {}
-    bool waitUpTo(int) override { return false; }
+    void arm(int, Done done) override { done(false); }
+    void cancel() override {}
 };
 struct FixedClock final : Clock {
     QDate day;
@@ -47,10 +52,13 @@ void runOnceOnly(benchmark::State& state, Store& store) {
     FixedClock clock;
     clock.day = QDate(2026, 12, 7);
     TaskRunner runner(store, launcher, view, wait, clock);
+    // Each run goes on the application's event loop, as at logon.
+    QObject::connect(&runner, &TaskRunner::finished, QCoreApplication::instance(), &QCoreApplication::quit);
     for (auto _ : state) {
         // A new day each pass, so every task runs and is stamped again.
         clock.day = clock.day.addDays(1);
-        runner.runTasks(RunPurpose::StartUp, QString());
+        runner.start(RunPurpose::StartUp, QString());
+        QCoreApplication::exec();
     }
 }
 
@@ -69,4 +77,11 @@ BENCHMARK(BM_Run999OnceOnlyTasks_Memory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

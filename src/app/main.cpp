@@ -273,14 +273,25 @@ int runMode(const Switches& switches, const QProcessEnvironment& environment, bo
     PosixLauncher launcher(&scopes);
 
     if (switches.run) {
-        // Start-up mode runs no main event loop; a closed status window must
-        // not end the waits of the run.
+        // Start-up mode ends when its run does; a closed status window, or
+        // the selection window going before the status window comes, must
+        // not end it.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         StartupSequence sequence(*store, launcher, prompts, clock, diagnose);
+        QString failure;
+        QObject::connect(&sequence, &StartupSequence::finished, [&failure](const QString& why) {
+            failure = why;
+            QCoreApplication::quit();
+        });
         try {
-            sequence.run(switches);
+            sequence.start(switches);
         } catch (const StoreError& e) {
             diagnose(Priority::Error, QStringLiteral("velmora: ") + e.text());
+            return 1;
+        }
+        if (sequence.running()) QCoreApplication::exec();
+        if (!failure.isEmpty()) {
+            diagnose(Priority::Error, QStringLiteral("velmora: ") + failure);
             return 1;
         }
         keepVerifiedCopy(*store);
@@ -302,7 +313,7 @@ int runMode(const Switches& switches, const QProcessEnvironment& environment, bo
                     .arg(raiseServer.error()));
     };
     try {
-        const StartupSettings settings = sequence.run(switches);
+        const StartupSettings settings = sequence.start(switches);
         const int code = runEditingMode(
             {*store, prompts, launcher, clock, environment, settings.installed, settings.defaultKey,
              locateHelpFile(QCoreApplication::applicationDirPath()), opened.readOnlyReason},

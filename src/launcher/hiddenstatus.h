@@ -13,7 +13,6 @@ public:
     void setStatusText(const QString&) override {}
     void setCaption(const QString&) override {}
     void setBusyPointer(bool) override {}
-    void yieldOnce() override {}
 };
 
 }  // namespace velmora

@@ -1,8 +1,11 @@
 #pragma once
 // TaskRunner walks the launch list from task 1 for one launch configuration,
 // decides for each task whether it runs now (configuration, weekday,
-// once-only), starts it and waits as its "Wait" value says. Window-free: it
-// composes the status text itself and hands it whole to a RunnerView, its
+// once-only), starts it and waits as its "Wait" value says. It walks in
+// steps on the thread's event loop: every wait is a timer or a signal, and
+// between a new status text and the start it announces the loop turns once,
+// so that windows are drawn and keys answered all through a run. Window-free:
+// it composes the status text itself and hands it whole to a RunnerView, its
 // seconds-waits go through a SecondsWait, and its waits until settled ask a
 // SettleDetector once a window while they wait on the same SecondsWait.
 
@@ -12,8 +15,13 @@
 #include "process/launching.h"
 #include "store/settingsstore.h"
 
+#include <QDate>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -28,8 +36,6 @@ public:
     virtual void setCaption(const QString& caption) = 0;
     // true: the busy pointer (hourglass); false: the default pointer.
     virtual void setBusyPointer(bool busy) = 0;
-    // Lets pending window events be handled once (the status gets drawn).
-    virtual void yieldOnce() = 0;
 };
 
 // The wait after a task whose "Wait" is a number of seconds, or until
@@ -38,18 +44,21 @@ public:
 // begin() does not count.
 class SecondsWait {
 public:
+    // true: the wait begun has been ended (by the user); false: only the
+    // time armed is up, and the same wait may be armed again.
+    using Done = std::function<void(bool ended)>;
+
     virtual ~SecondsWait() = default;
     // A wait begins: from now on the user may end it, also before its time
-    // is counted.
+    // is counted. A call back still due is dropped.
     virtual void begin() = 0;
-    // Returns `ms` milliseconds from now (as timerMilliseconds() gives them),
-    // or as soon as the wait begun has been ended (at once when it already
-    // was). Window events are handled meanwhile without using the processor.
-    // true: the wait begun has been ended (the user, or the application
-    // quitting), and every later call until begin() returns true at once;
-    // false: only the time is up, and the same wait may go on with another
-    // call.
-    virtual bool waitUpTo(int ms) = 0;
+    // Calls `done` once: `ms` milliseconds from now (as timerMilliseconds()
+    // gives them) with false, or as soon as the wait begun has been ended
+    // with true (at the next turn of the event loop when it already was).
+    // Arming again replaces a call back still due.
+    virtual void arm(int ms, Done done) = 0;
+    // Drops a call back still due; nothing is called any more.
+    virtual void cancel() = 0;
 };
 
 // What a run is for; it names the run in the first status line.
@@ -63,30 +72,68 @@ enum class RunPurpose {
 // Configuration 'B'" for the letter b.
 QString launchHeader(const QString& launchKey);
 
-class TaskRunner {
+class TaskRunner : public QObject {
+    Q_OBJECT
 public:
     // Judges a wait until settled by this machine's kernel (KernelSettle).
     TaskRunner(SettingsStore& store, ProcessLauncher& launcher, RunnerView& view, SecondsWait& wait,
-               const Clock& clock, Diagnostics diagnostics = {});
+               const Clock& clock, Diagnostics diagnostics = {}, QObject* parent = nullptr);
     TaskRunner(SettingsStore& store, ProcessLauncher& launcher, RunnerView& view, SecondsWait& wait,
-               SettleDetector& settle, const Clock& clock, Diagnostics diagnostics = {});
+               SettleDetector& settle, const Clock& clock, Diagnostics diagnostics = {},
+               QObject* parent = nullptr);
+    // A run still going on is stopped, its caption and pointer restored,
+    // without finished().
+    ~TaskRunner() override;
 
-    // Runs the list for configuration `launchKey`; "" lets every task pass
-    // the key test. The status shows the run's header first, then the
-    // header, the task being started and the line of its wait. Once-only
-    // tasks are stamped only in a store that is writable(); one opened for
-    // reading runs them as its stamps stand. A task with a value longer
-    // than kLongestTaskValue is neither started nor stamped, and says so in
-    // an error line. A StoreError propagates with caption and pointer
-    // restored.
-    void runTasks(RunPurpose purpose, const QString& launchKey);
+    // Begins the run of the list for configuration `launchKey`; "" lets
+    // every task pass the key test. The busy pointer and the run's header
+    // are shown before this returns; the list is read from the next turn of
+    // the event loop on. The status shows the header, the task being started
+    // and the line of its wait. Once-only tasks are stamped only in a store
+    // that is writable(); one opened for reading runs them as its stamps
+    // stand. A task with a value longer than kLongestTaskValue is neither
+    // started nor stamped, and says so in an error line. A StoreError ends
+    // the run. Does nothing while a run is going on.
+    void start(RunPurpose purpose, const QString& launchKey);
+    bool running() const { return m_running; }
+
+public slots:
+    // Ends the run going on at once: no further task is started, a wait
+    // going on is dropped (a program being waited for runs on), and
+    // finished() follows. The application quitting does the same.
+    void stop();
+
+signals:
+    // The run is over: the caption reads "Velmora" again and the pointer is
+    // the default one. `failure` is the text of the StoreError that ended it
+    // early, empty otherwise. Always from the event loop, never from start().
+    void finished(const QString& failure);
 
 private:
-    void startWithFallback(int n, const QString& desc, const QString& app);
-    // After the start of task n: waits until the machine has settled, at most
-    // `cap` seconds, or until the user ends the wait.
-    void waitUntilSettled(int n, const QString& desc, double cap);
-    void report(Priority priority, int n, const QString& desc, const QString& what) const;
+    using Step = void (TaskRunner::*)();
+
+    // Runs `step` at the next turn of the event loop.
+    void schedule(Step step);
+    void runStep();
+    // Walks on from the task after the current one up to the next task that
+    // runs, whose line it shows; finishes the run at the end of the list.
+    void walk();
+    // Reads what the current task starts and how it waits, and starts it.
+    void startTask();
+    void startWatched();
+    void watchedEnded();
+    void startThenWaitSeconds();
+    void startThenWaitUntilSettled();
+    // One look at the machine's load once a window has passed, until it has
+    // settled, the cap is reached or the user ends the wait.
+    void settleLook();
+    void afterSettleWindow();
+    void end(const QString& failure, bool announce);
+    // A call back for the run going on: one from an earlier run does nothing.
+    std::function<void()> inThisRun(Step step);
+
+    void startWithFallback();
+    void report(Priority priority, const QString& what) const;
 
     SettingsStore& m_store;
     ProcessLauncher& m_launcher;
@@ -97,6 +144,22 @@ private:
     SettleDetector& m_settle;
     const Clock& m_clock;
     Diagnostics m_diag;
+
+    QTimer m_step;
+    Step m_next = nullptr;
+    bool m_running = false;
+    std::uint64_t m_run = 0;  // counts runs, so that late call backs can be told apart
+    RunPurpose m_purpose = RunPurpose::StartUp;
+    QString m_launchKey;
+    QString m_header;
+    QDate m_today;
+    // The task at hand.
+    int m_n = 0;
+    QString m_desc;
+    QString m_taskLines;
+    QString m_app;
+    double m_seconds = 0;
+    bool m_endedEarly = false;
 };
 
 }  // namespace velmora

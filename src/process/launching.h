@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace velmora {
 
 struct LaunchResult {
@@ -23,10 +27,12 @@ public:
     // as a failure before this returns.
     virtual LaunchResult startDetached(const QString& commandLine) = 0;
 
-    // Starts a command line and returns when that process has ended; returns
-    // at once with a failure when it cannot be started. Window events keep
-    // being handled meanwhile, but the caller's flow does not go on.
-    virtual LaunchResult startAndWait(const QString& commandLine) = 0;
+    // Starts a command line and returns at once, as startDetached does; once
+    // that process has ended, `ended` is called from the thread's event loop,
+    // never from within this call, and not at all when `receiver` is gone by
+    // then or nothing was started (ok=false).
+    virtual LaunchResult startWatched(const QString& commandLine, QObject* receiver,
+                                      std::function<void()> ended) = 0;
 
     // Hands the whole text, as one file name, to the desktop's open-by-
     // association: a Desktop Entry is launched as it says, any other existing

@@ -9,9 +9,10 @@
 #include "process/uniquefd.h"
 
 #include <QAbstractEventDispatcher>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -55,11 +56,6 @@ bool reapIfEnded(pid_t pid) {
         if (r == pid) return true;
         if (r == 0) return false;
         if (errno != EINTR) return true;
-    }
-}
-
-void waitBlocking(pid_t pid) {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
 
@@ -149,9 +145,16 @@ constexpr std::size_t kMaxWatchedChildren = 256;
 struct PosixLauncher::Impl {
     explicit Impl(ProcessScopes* s) : scopes(s) {}
 
+    // Who learns that a child of startWatched() has ended.
+    struct Watch {
+        QPointer<QObject> receiver;
+        std::function<void()> ended;
+    };
+
     struct Child {
         pid_t pid;
         UniqueFd pidfd;  // registered in `ended` while valid
+        std::optional<Watch> watch;
     };
 
     ProcessScopes* scopes;
@@ -170,12 +173,13 @@ struct PosixLauncher::Impl {
     LaunchResult spawn(const QByteArray& file, const QString& argv0, const QStringList& arguments,
                        const QString& workingDirectory, pid_t* pid);
     LaunchResult spawnCommandLine(const QString& commandLine, pid_t* pid);
-    void adopt(pid_t pid);
+    void adopt(pid_t pid, std::optional<Watch> watch = std::nullopt);
     void reapChild(pid_t pid);
     void reapEnded();
     void watchEnded();
     void startSweep();
-    void waitFor(pid_t pid);
+    // Takes children[i] out of the list, its pidfd closed, and tells its watch.
+    void forget(std::size_t i);
     LaunchResult spawnDesktopEntry(const QString& file, pid_t* pid);
     LaunchResult openWithDefaultApplication(const QByteArray& file);
 };
@@ -239,11 +243,13 @@ void PosixLauncher::Impl::startSweep() {
     if (!sweep->isActive()) sweep->start();
 }
 
-void PosixLauncher::Impl::adopt(pid_t pid) {
+void PosixLauncher::Impl::adopt(pid_t pid, std::optional<Watch> watch) {
     watchEnded();
     // A descriptor per running child, but never so many that the rest of the
-    // program runs out of them: past the cap the sweep takes over.
-    UniqueFd pidfd(ended.valid() && children.size() < kMaxWatchedChildren ? openPidfd(pid) : -1);
+    // program runs out of them: past the cap the sweep takes over. A child
+    // someone waits for is told at once, whatever runs beside it.
+    const bool room = children.size() < kMaxWatchedChildren || watch;
+    UniqueFd pidfd(ended.valid() && room ? openPidfd(pid) : -1);
     if (pidfd.valid()) {
         epoll_event event{};
         event.events = EPOLLIN;
@@ -251,17 +257,25 @@ void PosixLauncher::Impl::adopt(pid_t pid) {
         if (::epoll_ctl(ended.get(), EPOLL_CTL_ADD, pidfd.get(), &event) != 0) pidfd.reset();
     }
     const bool swept = !pidfd.valid();
-    children.push_back({pid, std::move(pidfd)});
+    children.push_back({pid, std::move(pidfd), std::move(watch)});
     if (swept) startSweep();
+}
+
+void PosixLauncher::Impl::forget(std::size_t i) {
+    std::optional<Watch> watch = std::move(children[i].watch);
+    // Closing the pidfd also takes it out of the epoll set.
+    children[i] = std::move(children.back());
+    children.pop_back();
+    // Queued: the receiver may be inside a call of ours right now.
+    if (watch && watch->receiver && watch->ended)
+        QMetaObject::invokeMethod(watch->receiver.data(), std::move(watch->ended), Qt::QueuedConnection);
 }
 
 void PosixLauncher::Impl::reapChild(pid_t pid) {
     for (std::size_t i = 0; i < children.size(); ++i) {
         if (children[i].pid != pid) continue;
         if (reapIfEnded(pid)) {
-            // Closing the pidfd also takes it out of the epoll set.
-            children[i] = std::move(children.back());
-            children.pop_back();
+            forget(i);
         } else {
             // Readable but not waitable: never let it keep the notifier firing.
             children[i].pidfd.reset();
@@ -286,8 +300,7 @@ void PosixLauncher::Impl::reapEnded() {
     for (std::size_t i = 0; i < children.size();) {
         if (!children[i].pidfd.valid()) {
             if (reapIfEnded(children[i].pid)) {
-                children[i] = std::move(children.back());
-                children.pop_back();
+                forget(i);
                 continue;
             }
             sweptLeft = true;
@@ -295,43 +308,6 @@ void PosixLauncher::Impl::reapEnded() {
         ++i;
     }
     if (!sweptLeft && sweep) sweep->stop();
-}
-
-void PosixLauncher::Impl::waitFor(pid_t pid) {
-    if (!QAbstractEventDispatcher::instance()) {
-        waitBlocking(pid);
-        return;
-    }
-    QEventLoop loop;
-    bool done = false;
-    QTimer poll;  // only without a usable pidfd
-    poll.setInterval(kSweepIntervalMs);
-    const auto check = [&] {
-        if (!done && reapIfEnded(pid)) {
-            done = true;
-            loop.quit();
-        }
-    };
-    QObject::connect(&poll, &QTimer::timeout, &loop, check);
-
-    UniqueFd pidfd(openPidfd(pid));
-    std::optional<QSocketNotifier> notifier;
-    if (pidfd.valid()) {
-        notifier.emplace(pidfd.get(), QSocketNotifier::Read);
-        QObject::connect(&*notifier, &QSocketNotifier::activated, &loop, [&] {
-            check();
-            if (!done) {
-                notifier->setEnabled(false);
-                poll.start();
-            }
-        });
-    } else {
-        poll.start();
-    }
-    check();  // it may have ended already
-    // The loop also returns when the application asks every loop to quit; the
-    // contract is to return when the program has ended, so go on waiting.
-    while (!done) loop.exec();
 }
 
 LaunchResult PosixLauncher::Impl::spawnDesktopEntry(const QString& file, pid_t* pid) {
@@ -393,8 +369,9 @@ LaunchResult PosixLauncher::startDetached(const QString& commandLine) {
     return start(commandLine, [this](pid_t pid) { d->adopt(pid); });
 }
 
-LaunchResult PosixLauncher::startAndWait(const QString& commandLine) {
-    return start(commandLine, [this](pid_t pid) { d->waitFor(pid); });
+LaunchResult PosixLauncher::startWatched(const QString& commandLine, QObject* receiver,
+                                         std::function<void()> ended) {
+    return start(commandLine, [&](pid_t pid) { d->adopt(pid, Impl::Watch{receiver, std::move(ended)}); });
 }
 
 LaunchResult PosixLauncher::start(const QString& commandLine, const std::function<void(pid_t)>& started) {

@@ -8,7 +8,7 @@
 // empty signal mask, inherits no other descriptor, and runs in a session of
 // its own so that it outlives the launcher.
 //
-// Children started without waiting are reaped by the launcher as they end:
+// Children are reaped by the launcher as they end, watched ones included:
 // through one descriptor watched by the thread's event loop when there is one,
 // and at the start of every call in any case. Only the launcher's own children
 // are ever waited for. Children still running when the launcher is destroyed
@@ -27,8 +27,8 @@ namespace velmora {
 class PosixLauncher final : public ProcessLauncher {
 public:
     // Usable without a QApplication; a QCoreApplication (an event dispatcher
-    // of the thread) is needed for waits that keep handling events and for
-    // reaping between calls. Every program started, also through GIO, is
+    // of the thread) is needed for startWatched() and for reaping between
+    // calls. Every program started, also through GIO, is
     // handed to `scopes` (when given, not owned) with its process id.
     explicit PosixLauncher(ProcessScopes* scopes = nullptr);
     ~PosixLauncher() override;
@@ -48,11 +48,13 @@ public:
     // started a second time (desktop/autostart.h).
     LaunchResult startDetached(const QString& commandLine) override;
 
-    // As startDetached (a Desktop Entry included: its program is waited
-    // for), then returns when that process has ended. Meanwhile
-    // the thread's event loop keeps running (without a dispatcher the thread
-    // just blocks). Returns at once, ok=false, when it cannot be started.
-    LaunchResult startAndWait(const QString& commandLine) override;
+    // As startDetached (a Desktop Entry included: its program is watched),
+    // and `ended` is queued to `receiver` once the process has ended and is
+    // reaped. The process is watched through a pidfd of its own, also beyond
+    // the number of children watched otherwise; without one it is looked at
+    // every 200 ms. Without an event dispatcher the call back never comes.
+    LaunchResult startWatched(const QString& commandLine, QObject* receiver,
+                              std::function<void()> ended) override;
 
     // The whole text is one file name. A "*.desktop" file is started as its
     // Desktop Entry says (as in startDetached, same process setup); any other

@@ -1,14 +1,19 @@
 #pragma once
 // A process launcher that starts nothing: it records each call and fails the
-// commands a test names.
+// commands a test names. A watched program "ends" at the next turn of the
+// event loop, or, while a test holds them, when the test lets it.
 
 #include "process/launching.h"
 
 #include <QHash>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace velmora::testing {
@@ -37,14 +42,30 @@ public:
     LaunchResult startDetached(const QString& commandLine) override {
         return handle(Kind::Detached, commandLine, failDetached);
     }
-    LaunchResult startAndWait(const QString& commandLine) override {
-        return handle(Kind::AndWait, commandLine, failAndWait);
+    LaunchResult startWatched(const QString& commandLine, QObject* receiver,
+                              std::function<void()> ended) override {
+        const LaunchResult result = handle(Kind::AndWait, commandLine, failAndWait);
+        if (!result.ok) return result;
+        if (holdWatched) held.push_back({receiver, std::move(ended)});
+        else QMetaObject::invokeMethod(receiver, std::move(ended), Qt::QueuedConnection);
+        return result;
     }
+
+    // While set, watched programs run until endHeld().
+    bool holdWatched = false;
+    // Ends every program held so far, as the real launcher would: queued.
+    void endHeld() {
+        for (auto& [receiver, ended] : std::exchange(held, {}))
+            if (receiver) QMetaObject::invokeMethod(receiver.data(), std::move(ended), Qt::QueuedConnection);
+    }
+    std::size_t heldCount() const { return held.size(); }
     LaunchResult openDocument(const QString& file) override {
         return handle(Kind::Document, file, failDocument);
     }
 
 private:
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> held;
+
     LaunchResult handle(Kind kind, const QString& command, const QSet<QString>& failing) {
         const Call call{kind, command};
         calls.push_back(call);

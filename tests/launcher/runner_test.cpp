@@ -9,11 +9,16 @@
 #include "launcher/taskdecision.h"
 #include "store/tasklayout.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -40,31 +45,34 @@ public:
     QString text = QStringLiteral("untouched");
     QString caption = QStringLiteral("untouched");
     std::vector<bool> pointer;  // every setBusyPointer call
-    int yields = 0;
 
+    // "yield" marks the next turn of the event loop after a status change:
+    // the window draws there, so it must come before the start it announces.
     void setStatusText(const QString& t) override {
         text = t;
         m_log.push_back("status " + t.toStdString());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this] { m_log.push_back("yield"); }, Qt::QueuedConnection);
     }
     void setCaption(const QString& c) override { caption = c; }
     void setBusyPointer(bool busy) override { pointer.push_back(busy); }
-    void yieldOnce() override {
-        ++yields;
-        m_log.push_back("yield");
-    }
 
 private:
     Log& m_log;
 };
 
 // The time is up as soon as the runner waits, and the machine's clock moves
-// on by that much; or the user ends the wait at the waitUpTo the test names.
+// on by that much; or the user ends the wait at the arm() the test names. A
+// test may hold the waits instead: nothing calls back until it lets them go.
 class FakeWait final : public SecondsWait {
 public:
     FakeWait(Log& log, FakeSettle& settle) : m_log(log), m_settle(settle) {}
-    std::vector<qint64> armed;  // every waitUpTo
+    std::vector<qint64> armed;  // every arm()
     bool begunWhenWaiting = false;
     int endedAtCall = 0;  // counted from begin(); 0: the user never ends it
+    bool hold = false;
+    Done held;     // the call back of a held wait
+    int cancels = 0;
 
     void begin() override {
         m_begun = true;
@@ -72,15 +80,20 @@ public:
         m_ended = false;
         m_log.push_back("begin");
     }
-    bool waitUpTo(int ms) override {
+    void arm(int ms, Done done) override {
         if (m_calls == 0) begunWhenWaiting = m_begun;
         m_begun = false;
         armed.push_back(ms);
         m_log.push_back("wait " + std::to_string(ms));
+        if (hold) {
+            held = std::move(done);
+            return;
+        }
         if (++m_calls == endedAtCall) m_ended = true;
         if (!m_ended) m_settle.pass(ms);
-        return m_ended;
+        done(m_ended);
     }
+    void cancel() override { ++cancels; }
 
 private:
     bool m_begun = false;
@@ -106,13 +119,30 @@ protected:
              const QString& opt = QStringLiteral("ABCDEFG"), const QString& keys = QStringLiteral("*")) {
         writeTask(store.inner, ++tasks, {desc, app, wait, opt, keys});
     }
-    void run(const QString& launchKey = {}, RunPurpose purpose = RunPurpose::StartUp) {
+    // The whole run on the application's event loop, as at logon; the
+    // text of a StoreError that ended it, else "".
+    QString run(const QString& launchKey = {}, RunPurpose purpose = RunPurpose::StartUp) {
         TaskRunner runner(store, launcher, view, wait, settle, clock,
                           [this](Priority priority, const QString& line) {
                               diagnostics.append(line);
                               priorities.push_back(priority);
                           });
-        runner.runTasks(purpose, launchKey);
+        return runToEnd(runner, purpose, launchKey);
+    }
+    QString runToEnd(TaskRunner& runner, RunPurpose purpose = RunPurpose::StartUp,
+                     const QString& launchKey = {}) {
+        QString failure = QStringLiteral("<not finished>");
+        const QMetaObject::Connection connection =
+            QObject::connect(&runner, &TaskRunner::finished, &app, [&](const QString& why) {
+                failure = why;
+                ++finishes;
+                QCoreApplication::quit();
+            });
+        runner.start(purpose, launchKey);
+        EXPECT_TRUE(runner.running());
+        QCoreApplication::exec();
+        QObject::disconnect(connection);
+        return failure;
     }
     QStringList started() const {
         QStringList out;
@@ -121,6 +151,10 @@ protected:
     }
     QString opt(int n) const { return store.inner.read(kApp, kSequence, taskKey(TaskField::Opt, n)); }
 
+    int argc = 1;
+    char arg0[12] = "runner_test";
+    char* argv[2] = {arg0, nullptr};
+    QCoreApplication app{argc, argv};
     ProbeStore store;
     FakeLauncher launcher;
     Log log;
@@ -131,6 +165,7 @@ protected:
     QStringList diagnostics;
     std::vector<Priority> priorities;  // one for each line of `diagnostics`
     int tasks = 0;
+    int finishes = 0;
 };
 
 // --- configuration -------------------------------------------------------
@@ -531,6 +566,20 @@ TEST_F(RunnerTest, CaptionAndPointerAreRestoredAlsoForAnEmptyList) {
     EXPECT_EQ(log, (Log{kHeaderShown, "yield"})) << "the header is drawn before the list is read";
 }
 
+// The window gets to draw the header before a long first read: start()
+// shows it and returns, and the list is read from the event loop.
+TEST_F(RunnerTest, TheHeaderIsShownBeforeTheListIsRead) {
+    add(QStringLiteral("Mail"), QStringLiteral("mailer"));
+    TaskRunner runner(store, launcher, view, wait, settle, clock);
+    runner.start(RunPurpose::StartUp, QString());
+    EXPECT_EQ(view.text, kHeader);
+    EXPECT_EQ(view.pointer, std::vector<bool>{true});
+    EXPECT_TRUE(store.readKeys.isEmpty());
+    EXPECT_TRUE(launcher.calls.empty());
+    EXPECT_EQ(runToEnd(runner), QString());
+    EXPECT_EQ(started(), QStringList{QStringLiteral("mailer")});
+}
+
 TEST_F(RunnerTest, CaptionNamesTheTaskWhileItStarts) {
     QString during;
     launcher.onCall = [&](const Call&) { during = view.caption; };
@@ -575,13 +624,128 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"test_run", RunPurpose::Test, "", "Testing launch list ..."}),
     velmora::testing::caseName);
 
-TEST_F(RunnerTest, AStoreFailureStillRestoresCaptionAndPointer) {
+TEST_F(RunnerTest, AStoreFailureEndsTheRunWithCaptionAndPointerRestored) {
     ProbeStore broken;
     broken.failReads = true;
     TaskRunner runner(broken, launcher, view, wait, clock);
-    EXPECT_THROW(runner.runTasks(RunPurpose::StartUp, QString()), StoreError);
+    const QString failure = runToEnd(runner);
+    EXPECT_FALSE(failure.isEmpty());
+    EXPECT_NE(failure, QStringLiteral("<not finished>"));
+    EXPECT_FALSE(runner.running());
+    EXPECT_EQ(finishes, 1);
     EXPECT_EQ(view.caption, QStringLiteral("Velmora"));
     EXPECT_EQ(view.pointer, (std::vector<bool>{true, false}));
+}
+
+// A failure after the first task: the tasks before it were started, none
+// after it is.
+TEST_F(RunnerTest, AStoreFailureMidwayStartsNothingMore) {
+    add(QStringLiteral("One"), QStringLiteral("one"), QStringLiteral("30"));
+    add(QStringLiteral("Two"), QStringLiteral("two"));
+    launcher.onCall = [this](const Call&) { store.failReads = true; };
+    EXPECT_FALSE(run().isEmpty());
+    EXPECT_EQ(started(), QStringList{QStringLiteral("one")});
+    EXPECT_EQ(view.caption, QStringLiteral("Velmora"));
+    EXPECT_EQ(view.pointer, (std::vector<bool>{true, false}));
+}
+
+// --- ending a run early ------------------------------------------------------
+
+// A run ended while it waits (the main window closing, the application
+// quitting) starts nothing more, finishes once, and a wait or a program that
+// ends afterwards changes nothing.
+struct StopCase {
+    const char* name;
+    const char* wait;
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StopTest : public RunnerTest, public ::testing::WithParamInterface<StopCase> {
+protected:
+    void SetUp() override {
+        add(QStringLiteral("Slow"), QStringLiteral("slow"), QString::fromLatin1(GetParam().wait));
+        add(QStringLiteral("Next"), QStringLiteral("next"));
+        wait.hold = true;
+        launcher.holdWatched = true;
+    }
+    // What is still due comes now, as it would from a real timer or child.
+    void endLate() {
+        if (SecondsWait::Done done = std::exchange(wait.held, nullptr)) done(true);
+        launcher.endHeld();
+        QTimer::singleShot(20, &app, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    }
+    void expectEndedAfterTheFirstTask(const TaskRunner& runner) {
+        EXPECT_FALSE(runner.running());
+        EXPECT_EQ(finishes, 1);
+        EXPECT_EQ(started(), QStringList{QStringLiteral("slow")});
+        EXPECT_EQ(view.caption, QStringLiteral("Velmora"));
+        EXPECT_EQ(view.pointer, (std::vector<bool>{true, false}));
+        for (const QString& line : diagnostics)
+            EXPECT_FALSE(line.contains(QStringLiteral("\"Next\""))) << line.toStdString();
+    }
+};
+
+TEST_P(StopTest, StopDuringTheWaitEndsTheRunThere) {
+    TaskRunner runner(store, launcher, view, wait, settle, clock,
+                      [this](Priority, const QString& line) { diagnostics.append(line); });
+    launcher.onCall = [&](const Call& call) {
+        if (call.command == QStringLiteral("slow")) QTimer::singleShot(0, &runner, &TaskRunner::stop);
+    };
+    EXPECT_EQ(runToEnd(runner), QString());
+    endLate();
+    expectEndedAfterTheFirstTask(runner);
+}
+
+TEST_P(StopTest, TheApplicationQuittingDuringTheWaitEndsTheRun) {
+    TaskRunner runner(store, launcher, view, wait, settle, clock,
+                      [this](Priority, const QString& line) { diagnostics.append(line); });
+    QObject::connect(&runner, &TaskRunner::finished, &app, [this] { ++finishes; });
+    launcher.onCall = [&](const Call& call) {
+        if (call.command == QStringLiteral("slow"))
+            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    };
+    runner.start(RunPurpose::StartUp, QString());
+    QCoreApplication::exec();  // ends by the quit, not by the run
+    EXPECT_FALSE(runner.running()) << "ended as the application quit";
+    endLate();
+    expectEndedAfterTheFirstTask(runner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, StopTest,
+                         ::testing::Values(StopCase{"until_finished", "0"}, StopCase{"seconds", "30"},
+                                           StopCase{"until_settled", "30S"}),
+                         velmora::testing::caseName);
+
+TEST_F(RunnerTest, ARunCanBeginAgainOnceItIsOverAndAnEarlierRunsLateEndDoesNotCount) {
+    add(QStringLiteral("Slow"), QStringLiteral("slow"), QStringLiteral("30"));
+    add(QStringLiteral("Next"), QStringLiteral("next"));
+    wait.hold = true;
+    TaskRunner runner(store, launcher, view, wait, settle, clock);
+    launcher.onCall = [&](const Call& call) {
+        if (call.command == QStringLiteral("slow")) QTimer::singleShot(0, &runner, &TaskRunner::stop);
+    };
+    runToEnd(runner);
+    SecondsWait::Done late = std::exchange(wait.held, nullptr);
+    ASSERT_TRUE(late);
+
+    // The second run waits after "slow" again; the first run's wait ending
+    // now must not carry it on to "next".
+    bool waitingAfterLateEnd = false;
+    launcher.onCall = [&](const Call& call) {
+        if (call.command != QStringLiteral("slow")) return;
+        QTimer::singleShot(0, &app, [&] {
+            late(true);
+            QTimer::singleShot(20, &app, [&] {
+                waitingAfterLateEnd = runner.running() && wait.held;
+                QCoreApplication::quit();
+            });
+        });
+    };
+    runner.start(RunPurpose::StartUp, QString());
+    QCoreApplication::exec();
+    EXPECT_TRUE(waitingAfterLateEnd) << "still waiting after slow";
+    EXPECT_EQ(started(), (QStringList{QStringLiteral("slow"), QStringLiteral("slow")}));
 }
 
 // --- diagnostics -----------------------------------------------------------

@@ -30,9 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -40,9 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <utility>
-#include <vector>
 
 namespace velmora {
 
@@ -82,31 +78,6 @@ bool isControlText(const QString& text) {
     return std::all_of(text.begin(), text.end(),
                        [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
 }
-
-// Disables controls for its lifetime and gives back exactly the state each
-// had: a control that was already disabled (Install once installed) stays so.
-// The focus goes back where it was.
-class ControlsLock {
-public:
-    ControlsLock(QWidget* window, std::initializer_list<QWidget*> controls) : m_focus(window->focusWidget()) {
-        for (QWidget* w : controls) {
-            if (!w->isEnabled()) continue;
-            w->setEnabled(false);
-            m_disabled.emplace_back(w);
-        }
-    }
-    ~ControlsLock() {
-        for (const QPointer<QWidget>& w : m_disabled)
-            if (w) w->setEnabled(true);
-        if (m_focus) m_focus->setFocus();
-    }
-    ControlsLock(const ControlsLock&) = delete;
-    ControlsLock& operator=(const ControlsLock&) = delete;
-
-private:
-    QPointer<QWidget> m_focus;
-    std::vector<QPointer<QWidget>> m_disabled;
-};
 
 }  // namespace
 
@@ -257,7 +228,8 @@ MainWindow::MainWindow(SettingsStore& store, Prompts& prompts, ProcessLauncher& 
     connect(m_editAction, &QAction::triggered, this, &MainWindow::editTask);
     connect(m_addAction, &QAction::triggered, this, &MainWindow::addTask);
     connect(m_deleteAction, &QAction::triggered, this, &MainWindow::deleteTask);
-    connect(m_taskList, &QTreeWidget::itemDoubleClicked, this, &MainWindow::editTask);
+    // Edits as the Edit button would, and only while it may.
+    connect(m_taskList, &QTreeWidget::itemDoubleClicked, m_editButton, &QPushButton::click);
     connect(m_taskList, &TaskListView::mouseReleased, this, &MainWindow::showListMenu);
     connect(m_taskList, &TaskListView::menuKeyPressed, this, &MainWindow::showListMenuFromKeyboard);
     connect(m_taskList, &TaskListView::lineDropped, this, &MainWindow::dropTask);
@@ -268,18 +240,11 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::load(bool installed, const QString& defaultKey, const QString& helpFile,
                       const QString& readOnlyReason) {
-    if (installed) {
-        m_installButton->hide();
-        m_installButton->setEnabled(false);
-    }
+    m_installed = installed;
+    if (installed) m_installButton->hide();
     const bool readOnly = !m_store.writable();
-    if (readOnly) {
-        for (QPushButton* b :
-             {m_addButton, m_editButton, m_upButton, m_downButton, m_deleteButton, m_installButton})
-            b->setEnabled(false);
-        m_defaultKeyEdit->setReadOnly(true);
-        m_taskList->setDragEnabled(false);
-    }
+    if (readOnly) m_defaultKeyEdit->setReadOnly(true);
+    updateCommands();
     m_helpFile = helpFile.isEmpty() ? locateHelpFile(QCoreApplication::applicationDirPath()) : helpFile;
 
     // The stored placement may enlarge the window; it is fixed again afterwards.
@@ -368,20 +333,17 @@ void MainWindow::refreshList() {
     if (!failure.isEmpty()) m_prompts.error(this, failure);
 }
 
-void MainWindow::runTasks() {
-    if (!m_statusForm) {
-        testRun();
-        return;
-    }
-    if (m_walking) return;
-    const QScopedValueRollback walking(m_walking, true);
-    StatusView view(*m_statusForm, this);
-    WaitTimer wait;
-    // Enter or the close button of the status window ends a seconds-wait, as
-    // at start-up.
-    connect(m_statusForm, &LaunchWindow::waitEndRequested, &wait, &WaitTimer::endWait);
-    TaskRunner runner(m_store, m_launcher, view, wait, m_clock);
-    runner.runTasks(RunPurpose::Test, QString());
+bool MainWindow::testRunning() const { return m_runner && m_runner->running(); }
+
+void MainWindow::updateCommands() {
+    const bool writable = m_store.writable();
+    const bool testing = testRunning();
+    for (QPushButton* b : {m_addButton, m_editButton, m_upButton, m_downButton, m_deleteButton})
+        b->setEnabled(writable && !testing);
+    m_installButton->setEnabled(writable && !m_installed && !testing);
+    m_testButton->setEnabled(!testing);
+    m_taskList->setDragEnabled(writable && !testing);
+    if (m_listMenu->isVisible()) prepareListMenu();
 }
 
 int MainWindow::listIndex() const { return m_taskList->selectedRow(); }
@@ -408,12 +370,12 @@ void MainWindow::openTaskDialog(int taskNumber, const QString& caption) {
 }
 
 void MainWindow::addTask() {
-    if (testRunning() || refusesChanges()) return;
+    if (refusesChanges()) return;
     openTaskDialog(0, QStringLiteral("New Task"));
 }
 
 void MainWindow::editTask() {
-    if (testRunning() || refusesChanges()) return;
+    if (refusesChanges()) return;
     // A line that carries no task number would open the editor as "Edit
     // Task" over a new task; it counts as no selection.
     const int number = selectedTaskNumber();
@@ -425,7 +387,7 @@ void MainWindow::editTask() {
 }
 
 void MainWindow::deleteTask() {
-    if (testRunning() || refusesChanges()) return;
+    if (refusesChanges()) return;
     const int number = selectedTaskNumber();
     if (number == 0) {
         m_prompts.beep();
@@ -449,7 +411,7 @@ void MainWindow::moveTaskUp() { moveSelected(moveUp, -1); }
 void MainWindow::moveTaskDown() { moveSelected(moveDown, +1); }
 
 void MainWindow::moveSelected(bool (*move)(SettingsStore&, int, int), int step) {
-    if (testRunning() || refusesChanges()) return;
+    if (refusesChanges()) return;
     const int k = listIndex();
     try {
         if (!move(m_store, k, m_taskList->lineCount())) {
@@ -466,7 +428,7 @@ void MainWindow::moveSelected(bool (*move)(SettingsStore&, int, int), int step) 
 }
 
 void MainWindow::dropTask(int from, int to) {
-    if (testRunning() || refusesChanges()) return;
+    if (refusesChanges()) return;
     try {
         if (!moveTask(m_store, from, to, m_taskList->lineCount())) return;
     } catch (const StoreError& e) {
@@ -480,37 +442,52 @@ void MainWindow::dropTask(int from, int to) {
 
 void MainWindow::testRun() {
     if (testRunning()) return;
-    QString failure;
-    {
-        // The runner's waits keep handling window events, so the window stays
-        // drawn; its commands must not start a second run or change the list
-        // under the runner meanwhile.
-        const ControlsLock lock(
-            this, {m_taskList, m_addButton, m_editButton, m_upButton, m_downButton, m_deleteButton,
-                   m_testButton, m_installButton, m_aboutButton, m_defaultKeyEdit, m_exitButton});
-        try {
-            LaunchWindow status(m_store);
-            status.setWindowIcon(windowIcon());
-            const QScopedValueRollback loaded(m_statusForm, &status);
-            // The runner fills it and lets it be drawn.
-            status.show();
-            try {
-                runTasks();
-            } catch (const StoreError& e) {
-                failure = e.text();
-            }
-            // Unloaded also after a failed run; it hides even when its
-            // placement cannot be saved.
-            status.unload();
-        } catch (const StoreError& e) {
-            if (failure.isEmpty()) failure = e.text();
-        }
+    // The last run's parts go only now: they were still on the call stack
+    // when that run ended.
+    m_runner.reset();
+    m_view.reset();
+    m_wait.reset();
+    m_statusForm.reset();
+    try {
+        m_statusForm = std::make_unique<LaunchWindow>(m_store);
+    } catch (const StoreError& e) {
+        m_prompts.error(this, e.text());
+        return;
     }
-    if (!failure.isEmpty()) m_prompts.error(this, failure);
+    m_statusForm->setWindowIcon(windowIcon());
+    m_wait = std::make_unique<WaitTimer>();
+    // Enter or the close button of the status window ends a seconds-wait, as
+    // at start-up.
+    connect(m_statusForm.get(), &LaunchWindow::waitEndRequested, m_wait.get(), &WaitTimer::endWait);
+    m_view = std::make_unique<StatusView>(*m_statusForm, this);
+    m_runner = std::make_unique<TaskRunner>(m_store, m_launcher, *m_view, *m_wait, m_clock);
+    connect(m_runner.get(), &TaskRunner::finished, this, &MainWindow::testRunEnded);
+
+    m_focusBeforeTest = focusWidget();
+    m_statusForm->show();
+    m_runner->start(RunPurpose::Test, QString());
+    // Disabled only now that the run counts as going on; the list stays
+    // usable for looking.
+    updateCommands();
+}
+
+void MainWindow::testRunEnded(const QString& failure) {
+    QString problem = failure;
+    try {
+        // Unloaded also after a failed run; it hides even when its placement
+        // cannot be saved.
+        m_statusForm->unload();
+    } catch (const StoreError& e) {
+        if (problem.isEmpty()) problem = e.text();
+    }
+    updateCommands();
+    if (m_focusBeforeTest && m_focusBeforeTest->isEnabled()) m_focusBeforeTest->setFocus();
+    if (!problem.isEmpty()) m_prompts.error(this, problem);
+    emit testRunFinished();
 }
 
 void MainWindow::install() {
-    if (testRunning() || refusesChanges()) return;
+    if (refusesChanges()) return;
     bool confirmed = false;
     bool hide = false;
     QString failure;
@@ -528,6 +505,7 @@ void MainWindow::install() {
         failure = e.text();
     }
     if (hide) {
+        m_installed = true;
         m_installButton->setEnabled(false);
         m_installButton->hide();
     }
@@ -551,7 +529,7 @@ void MainWindow::exitProgram() {
 
 void MainWindow::prepareListMenu() {
     const bool selected = listIndex() >= 0;
-    const bool writable = m_store.writable();
+    const bool writable = m_store.writable() && !testRunning();
     m_editAction->setEnabled(selected && writable);
     m_deleteAction->setEnabled(selected && writable);
     m_addAction->setEnabled(writable);
@@ -649,11 +627,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (testRunning()) {
-        m_prompts.beep();
-        event->ignore();
-        return;
-    }
+    // The user is done with the window, the run included; the tasks already
+    // started keep running, and the status window saves its place.
+    if (testRunning()) m_runner->stop();
     QString failure;
     // A store opened for reading was reported when the window opened.
     if (!m_store.writable()) {

@@ -16,6 +16,7 @@
 #include "ui/prompts.h"
 #include "ui/windowsystem.h"
 
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QString>
@@ -33,6 +34,9 @@ namespace velmora {
 
 class HelpWindow;
 class LaunchWindow;
+class RunnerView;
+class TaskRunner;
+class WaitTimer;
 class TaskListView;
 class TaskDialog;
 
@@ -63,18 +67,10 @@ public:
     // line is selected afterwards. The busy pointer covers the whole rebuild.
     void refreshList();
 
-    // Runs the launch list with the task runner, every task passing the key
-    // test (editing mode has no configuration) while weekdays and once-only
-    // stamps apply as at start-up. Progress shows in the status window of
-    // the test run and in this window's caption; waits keep handling window
-    // events. Called outside a test run it does the whole test run, as the
-    // Test button does; called while the runner walks the list it does
-    // nothing. A StoreError propagates with caption and pointer restored.
-    void runTasks();
-
-    // A test run is going on: the list commands do nothing meanwhile and the
-    // window cannot be closed.
-    bool testRunning() const { return m_statusForm != nullptr; }
+    // A Test run is going on. Meanwhile the window is drawn and answers as
+    // ever; the commands that would change the list or start a second run
+    // are disabled, and closing the window ends the run first.
+    bool testRunning() const;
 
     // Opens the help at `topic` (0: the beginning); a missing help document is
     // reported with a warning that names the file expected.
@@ -88,11 +84,10 @@ public:
     void setListIndex(int row);
 
 protected:
-    // The unload: saves the placement ("Location"), then the default-key
-    // box's text as "DefaultKey". A store that cannot be written is reported;
-    // the window closes all the same. While a test run is going on the window
-    // refuses to close (with a beep): the run's waits would end at once and
-    // the remaining tasks start together.
+    // The unload: a Test run going on is stopped (no further task starts,
+    // its status window is unloaded), then the placement is saved
+    // ("Location"), then the default-key box's text as "DefaultKey". A store
+    // that cannot be written is reported; the window closes all the same.
     void closeEvent(QCloseEvent* event) override;
     // F1: the help topic of the focused control. Return or Enter presses the
     // focused button and nothing else.
@@ -104,8 +99,9 @@ private slots:
     // command that needs a selected line beeps and does nothing without one.
     // A StoreError is reported through Prompts::error and leaves the store as
     // it was before the failing step (each change is one transaction). In a
-    // store that cannot be written, and while a test run is going on, they
-    // do nothing (the first with a beep), however they are reached.
+    // store that cannot be written they do nothing but beep, however they
+    // are reached. While a Test run goes on their buttons, menu items and
+    // the list's dragging are disabled, and a double click edits nothing.
     //
     // The task editor for a new task ("New Task"), modal, centred over this
     // window.
@@ -123,8 +119,13 @@ private slots:
     // A line dragged from `from` and dropped at `to`: the task moves there in
     // one transaction and its line is selected at its new place.
     void dropTask(int from, int to);
-    // Runs the launch list now in the status window ("Testing launch list
-    // ..."). The window's controls are disabled until the run has ended.
+    // Begins a run of the launch list in the status window ("Testing launch
+    // list ..."), every task passing the key test (editing mode has no
+    // configuration) while weekdays and once-only stamps apply as at
+    // start-up; progress also shows in this window's caption. The run goes
+    // on from the event loop; testRunFinished() says when it is over. A
+    // StoreError ends it and is reported once caption and pointer are back.
+    // Does nothing while a run goes on.
     void testRun();
     // Asks, moves the autostart folder into the launch list with the busy
     // pointer, and hides the button once a transfer has succeeded.
@@ -141,10 +142,21 @@ private slots:
     // when no line is selected. Does nothing while the menu is open.
     void showListMenuFromKeyboard();
 
+signals:
+    // A Test run is over: its status window unloaded, the commands enabled
+    // again as the store allows, and a failure reported.
+    void testRunFinished();
+
 private:
+    // The end of a Test run, `failure` the text of a StoreError that ended it.
+    void testRunEnded(const QString& failure);
+    // Enables each command as the store, Install's state and a Test run
+    // going on allow.
+    void updateCommands();
     // Readies the popup menu for the current selection: Edit and Delete
     // usable only with a selected line, Add always (all three only in a
-    // store that can be written), Edit the bold default item.
+    // store that can be written and while no Test runs), Edit the bold
+    // default item.
     void prepareListMenu();
     // The task number of the selected line; 0 when no line is selected or
     // the line carries none.
@@ -203,10 +215,16 @@ private:
     // The least client area: the design's, scaled to the window's font, or
     // what the layout needs when that is more.
     QSize m_client;
-    // The status window of the test run going on, else nullptr.
-    LaunchWindow* m_statusForm = nullptr;
-    // The runner is walking the list.
-    bool m_walking = false;
+    // Install has been done: its button stays hidden and disabled.
+    bool m_installed = false;
+    // The last Test run's, kept until the next one: the status window, the
+    // wait, the view over both and the runner, each outliving the next.
+    std::unique_ptr<LaunchWindow> m_statusForm;
+    std::unique_ptr<WaitTimer> m_wait;
+    std::unique_ptr<RunnerView> m_view;
+    std::unique_ptr<TaskRunner> m_runner;
+    // Where the focus was when the Test run began.
+    QPointer<QWidget> m_focusBeforeTest;
 };
 
 }  // namespace velmora

@@ -4,19 +4,29 @@
 #include "launcher/gui/statusview.h"
 #include "launcher/gui/waittimer.h"
 #include "launcher/hiddenstatus.h"
+#include "launcher/runner.h"
 #include "launcher/taskdecision.h"
 #include "store/tasklayout.h"
+
+#include <QCoreApplication>
+
+#include <utility>
 
 namespace velmora {
 
 StartupSequence::StartupSequence(SettingsStore& store, ProcessLauncher& launcher, Prompts& prompts,
-                                 const Clock& clock, Diagnostics diagnostics, WindowSystem* windowSystem)
-    : m_store(store),
+                                 const Clock& clock, Diagnostics diagnostics, WindowSystem* windowSystem,
+                                 QObject* parent)
+    : QObject(parent),
+      m_store(store),
       m_launcher(launcher),
       m_prompts(prompts),
       m_clock(clock),
       m_diag(std::move(diagnostics)),
-      m_windowSystem(windowSystem) {}
+      m_windowSystem(windowSystem) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &StartupSequence::stop);
+}
 
 StartupSequence::~StartupSequence() = default;
 
@@ -41,7 +51,7 @@ void StartupSequence::unload(LaunchWindow& form) {
     }
 }
 
-StartupSettings StartupSequence::run(const Switches& switches) {
+StartupSettings StartupSequence::start(const Switches& switches) {
     if (switches.reinstall) {
         try {
             m_store.remove(kApp, kSequence, kInstalled);
@@ -52,57 +62,99 @@ StartupSettings StartupSequence::run(const Switches& switches) {
     StartupSettings settings;
     settings.installed = m_store.read(kApp, kSequence, kInstalled).toUpper() == QLatin1String("YES");
     settings.defaultKey = m_store.read(kApp, kSequence, kDefaultKey);
-    if (!switches.run) return settings;
+    if (!switches.run || m_running) return settings;
 
-    QString launchKey;
-    if (switches.skWait > 0) launchKey = selectConfiguration(switches.skWait);
-    if (launchKey.isEmpty()) launchKey = settings.defaultKey;
-    // The session's activation token was meant for this program's window;
-    // a task inheriting it would be activated with a used one.
-    windowSystem().forgetActivationTokens();
-    launch(launchKey, switches.noDisp);
+    m_running = true;
+    m_hidden = switches.noDisp;
+    m_defaultKey = settings.defaultKey;
+    if (switches.skWait > 0) selectConfiguration(switches.skWait);
+    else launch(m_defaultKey, m_hidden);
     return settings;
 }
 
+void StartupSequence::selectConfiguration(double skWait) {
+    if (m_selecting) return;
+    m_selecting = true;
+    m_letter.clear();
+    m_selectionWait.reset();
+    m_selection = std::make_unique<LaunchWindow>(m_store, windowSystem());
+    m_selectionWait = std::make_unique<WaitTimer>();
+    WaitTimer* const wait = m_selectionWait.get();
+    connect(m_selection.get(), &LaunchWindow::letterChosen, wait, [this, wait](const QString& chosen) {
+        // The first letter counts; one more before the wait has answered
+        // changes nothing.
+        if (wait->hasEnded()) return;
+        m_letter = chosen;
+        wait->endWait();
+    });
+    connect(m_selection.get(), &LaunchWindow::waitEndRequested, wait, &WaitTimer::endWait);
+    m_selection->setLabelText(QStringLiteral("\nSelect launch configuration ..."));
+    // At logon other programs map windows at the same moment, and the window
+    // manager focuses the newest: the letter must reach this window all the same.
+    m_selection->showTakingKeyboard();
+    m_prompts.beep();
+
+    wait->begin();
+    wait->arm(timerMilliseconds(skWait), [this](bool) { selectionEnded(); });
+}
+
+void StartupSequence::selectionEnded() {
+    // Kept until the sequence goes: this is called from the wait's own timer.
+    m_selecting = false;
+    m_selection->releaseKeyboard();
+    unload(*m_selection);
+    const QString letter = m_letter;
+    emit configurationChosen(letter);
+    if (!m_running) return;
+    launch(letter.isEmpty() ? m_defaultKey : letter, m_hidden);
+}
+
 void StartupSequence::launch(const QString& launchKey, bool hidden) {
-    WaitTimer wait;
+    // The session's activation token was meant for this program's window;
+    // a task inheriting it would be activated with a used one.
+    windowSystem().forgetActivationTokens();
+    m_wait = std::make_unique<WaitTimer>();
     if (hidden) {
         // A status window that is never shown is never created: with no
         // selection phase either, the run needs no window toolkit at all.
-        HiddenStatus status;
-        TaskRunner(m_store, m_launcher, status, wait, m_clock, m_diag)
-            .runTasks(RunPurpose::StartUp, launchKey);
-        return;
+        m_view = std::make_unique<HiddenStatus>();
+    } else {
+        m_status = std::make_unique<LaunchWindow>(m_store, windowSystem());
+        // Enter and the close button end a seconds-wait; letters do nothing now.
+        connect(m_status.get(), &LaunchWindow::waitEndRequested, m_wait.get(), &WaitTimer::endWait);
+        m_status->show();
+        m_view = std::make_unique<StatusView>(*m_status);
     }
-    LaunchWindow status(m_store, windowSystem());
-    // Enter and the close button end a seconds-wait; letters do nothing now.
-    QObject::connect(&status, &LaunchWindow::waitEndRequested, &wait, &WaitTimer::endWait);
-    status.show();
-    StatusView view(status);
-    TaskRunner(m_store, m_launcher, view, wait, m_clock, m_diag).runTasks(RunPurpose::StartUp, launchKey);
-    unload(status);
+    m_runner = std::make_unique<TaskRunner>(m_store, m_launcher, *m_view, *m_wait, m_clock, m_diag);
+    connect(m_runner.get(), &TaskRunner::finished, this, &StartupSequence::runEnded);
+    m_runner->start(RunPurpose::StartUp, launchKey);
 }
 
-QString StartupSequence::selectConfiguration(double skWait) {
-    LaunchWindow form(m_store, windowSystem());
-    WaitTimer wait;
-    QString letter;
-    QObject::connect(&form, &LaunchWindow::letterChosen, &wait, [&](const QString& chosen) {
-        letter = chosen;
-        wait.endWait();
-    });
-    QObject::connect(&form, &LaunchWindow::waitEndRequested, &wait, &WaitTimer::endWait);
-    form.setLabelText(QStringLiteral("\nSelect launch configuration ..."));
-    // At logon other programs map windows at the same moment, and the window
-    // manager focuses the newest: the letter must reach this window all the same.
-    form.showTakingKeyboard();
-    m_prompts.beep();
+void StartupSequence::runEnded(const QString& failure) {
+    if (m_status) {
+        // A failed run closes the window unsaved.
+        if (failure.isEmpty()) unload(*m_status);
+        else m_status->hide();
+    }
+    m_running = false;
+    emit finished(failure);
+}
 
-    wait.begin();
-    wait.waitUpTo(timerMilliseconds(skWait));
-    form.releaseKeyboard();
-    unload(form);
-    return letter;
+void StartupSequence::stop() {
+    const bool wasRunning = std::exchange(m_running, false);
+    if (m_selecting) {
+        // The selection phase ends with no letter, and nothing follows it.
+        m_selecting = false;
+        m_selectionWait->cancel();
+        m_selection->releaseKeyboard();
+        unload(*m_selection);
+        emit configurationChosen(QString());
+    }
+    if (m_runner && m_runner->running()) {
+        m_runner->stop();  // finished() follows through runEnded()
+        return;
+    }
+    if (wasRunning) emit finished(QString());
 }
 
 }  // namespace velmora

@@ -3,7 +3,6 @@
 #include "launcher/gui/launchwindow.h"
 #include "ui/pointer.h"
 
-#include <QCoreApplication>
 #include <QWidget>
 
 namespace velmora {
@@ -18,13 +17,5 @@ void StatusView::setCaption(const QString& caption) {
 }
 
 void StatusView::setBusyPointer(bool busy) { showBusyPointer(busy); }
-
-void StatusView::yieldOnce() {
-    // The yield is there to get the status drawn; with no window shown ("/NODISP")
-    // there is nothing to draw, and skipping it saves a pass of the event
-    // dispatcher for every task at logon.
-    if (m_form.isVisible() || (m_captionWindow && m_captionWindow->isVisible()))
-        QCoreApplication::processEvents();
-}
 
 }  // namespace velmora

@@ -19,9 +19,6 @@ public:
     void setStatusText(const QString& text) override;
     void setCaption(const QString& caption) override;
     void setBusyPointer(bool busy) override;
-    // One pass over the pending window events; repaints queued by the text
-    // changes are handled there, merged.
-    void yieldOnce() override;
 
 private:
     LaunchWindow& m_form;

@@ -1,8 +1,7 @@
 #include "launcher/gui/waittimer.h"
 
-#include <QEventLoop>
-
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -13,39 +12,35 @@ WaitTimer::WaitTimer(QObject* parent) : QObject(parent), m_timer(this) {
 }
 
 void WaitTimer::begin() {
-    m_timer.stop();
+    cancel();
     m_ended = false;
+}
+
+void WaitTimer::cancel() {
+    m_timer.stop();
+    m_done = nullptr;
+}
+
+void WaitTimer::arm(int ms, Done done) {
+    m_done = std::move(done);
+    // An end that came before the arming is answered at the next turn, so
+    // that the caller is never called back from inside its own call.
+    m_timer.start(m_ended ? 0 : std::max(ms, 0));
 }
 
 void WaitTimer::endWait() {
     if (m_ended) return;
     m_ended = true;
-    m_timer.stop();
     emit ended();
+    // The window that sent the end may be what the call back closes: it is
+    // answered from the event loop, not from inside the window's own event.
+    if (m_done) m_timer.start(0);
 }
 
 void WaitTimer::timeUp() {
-    m_timeUp = true;
-    emit ended();
-}
-
-bool WaitTimer::waitUpTo(int ms) {
-    m_timeUp = false;
-    if (!m_ended) m_timer.start(std::max(ms, 0));
-    QEventLoop loop;
-    connect(this, &WaitTimer::ended, &loop, &QEventLoop::quit);
-    // Checked right before every exec(): an end that came before the loop
-    // ran would otherwise never wake it. exec() returns non-zero only when
-    // the application is quitting; every later exec() would return at once,
-    // so the wait counts as ended, and a caller that waits in pieces stops.
-    while (!m_ended && !m_timeUp) {
-        if (loop.exec() != 0) {
-            m_ended = true;
-            break;
-        }
-    }
-    m_timer.stop();
-    return m_ended;
+    const bool byUser = m_ended;
+    if (!byUser) emit ended();
+    if (Done done = std::exchange(m_done, nullptr)) done(byUser);
 }
 
 }  // namespace velmora
