@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -271,7 +273,7 @@ TEST_P(StartFailures, ReportTheReasonBeforeReturning) {
     const LaunchResult detached = launcher.startDetached(command);
     EXPECT_FALSE(detached.ok);
     EXPECT_EQ(detached.error, QString::fromUtf8(c.error));
-    const LaunchResult waited = launcher.startAndWait(command);
+    const LaunchResult waited = launcher.startWatched(command, &app, [] { ADD_FAILURE() << "called back"; });
     EXPECT_FALSE(waited.ok);
     EXPECT_EQ(waited.error, QString::fromUtf8(c.error));
 }
@@ -338,33 +340,73 @@ TEST_F(Launching, ChildrenBeyondTheWatchedOnesAreReapedBySweeping) {
         if (line.toInt() > 0) ::kill(pid_t(line.toInt()), SIGTERM);
 }
 
-TEST_F(Launching, StartAndWaitReturnsAfterTheProgramEndedWhileEventsGoOn) {
+TEST_F(Launching, AWatchedProgramsEndIsToldFromTheEventLoopOnceItHasEnded) {
     makeScript(QStringLiteral("slow.sh"), QStringLiteral("sleep 0.3\necho done > \"$1\"\n"));
-    bool timerFired = false;
-    bool endedBeforeTimer = true;
-    QTimer::singleShot(50, [&] {
-        timerFired = true;
-        endedBeforeTimer = QFile::exists(path("done"));
+    int calls = 0;
+    bool doneWhenTold = false;
+    const LaunchResult r = launcher.startWatched(path("slow.sh") + " " + path("done"), &app, [&] {
+        ++calls;
+        doneWhenTold = QFile::exists(path("done"));
     });
-    const LaunchResult r = launcher.startAndWait(path("slow.sh") + " " + path("done"));
-    EXPECT_TRUE(r.ok) << r.error.toStdString();
-    EXPECT_TRUE(QFile::exists(path("done")));
-    EXPECT_TRUE(timerFired) << "events were handled during the wait";
-    EXPECT_FALSE(endedBeforeTimer);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(calls, 0) << "not from within the call";
+    EXPECT_TRUE(waitUntil([&] { return calls > 0; }));
+    EXPECT_TRUE(doneWhenTold);
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(calls, 1);
 }
 
-TEST_F(Launching, StartAndWaitReturnsAtOnceWhenNothingStarts) {
-    bool timerFired = false;
-    QTimer::singleShot(0, [&] { timerFired = true; });
-    const LaunchResult r = launcher.startAndWait(path("missing") + " a");
+// The one waited for is told at once also while as many children run as
+// the launcher watches through descriptors.
+TEST_F(Launching, AWatchedProgramIsToldAtOnceBesideManyRunningOnes) {
+    makeScript(QStringLiteral("sleeper.sh"),
+               QStringLiteral("exec >/dev/null 2>&1\necho $$ >> \"$1\"\nexec sleep 20\n"));
+    const QString sleeper = path("sleeper.sh") + " " + path("sleepers");
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(launcher.startDetached(sleeper).ok);
+    bool told = false;
+    ASSERT_TRUE(launcher.startWatched(QStringLiteral("/bin/true"), &app, [&] { told = true; }).ok);
+    EXPECT_TRUE(waitUntil([&] { return told; }, 150)) << "within a sweep's interval";
+
+    waitUntil([&] {
+        QFile f(path("sleepers"));
+        return f.open(QIODevice::ReadOnly) && f.readAll().count('\n') == 256;
+    });
+    QFile sleepers(path("sleepers"));
+    ASSERT_TRUE(sleepers.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : sleepers.readAll().split('\n'))
+        if (line.toInt() > 0) ::kill(pid_t(line.toInt()), SIGTERM);
+}
+
+TEST_F(Launching, NothingIsToldWhenNothingStarts) {
+    bool told = false;
+    const LaunchResult r = launcher.startWatched(path("missing") + " a", &app, [&] { told = true; });
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, QStringLiteral("No such file or directory"));
-    EXPECT_FALSE(timerFired) << "no event loop ran";
+    waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(told);
 }
 
-TEST_F(Launching, StartAndWaitWaitsForTheDirectChildOnly) {
+// A run that stopped meanwhile is gone; its program is still reaped.
+TEST_F(Launching, AReceiverGoneBeforeTheEndIsNotCalledAndTheChildIsReapedAllTheSame) {
+    bool told = false;
+    auto receiver = std::make_unique<QObject>();
+    ASSERT_TRUE(launcher
+                    .startWatched(path("report.sh") + " " + path("out"), receiver.get(),
+                                  [&] { told = true; })
+                    .ok);
+    receiver.reset();
+    const pid_t pid = evidence("out").pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(waitUntil([&] { return reaped(pid); })) << "child " << pid << " left as a zombie";
+    waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(told);
+}
+
+TEST_F(Launching, AWatchedProgramEndsWithoutWaitingForItsChildren) {
     makeScript(QStringLiteral("forks.sh"), QStringLiteral("sleep 30 >/dev/null 2>&1 &\necho $! > \"$1\"\n"));
-    ASSERT_TRUE(launcher.startAndWait(path("forks.sh") + " " + path("grandchild")).ok);
+    bool told = false;
+    ASSERT_TRUE(launcher.startWatched(path("forks.sh") + " " + path("grandchild"), &app, [&] { told = true; }).ok);
+    ASSERT_TRUE(waitUntil([&] { return told; }));
     QFile f(path("grandchild"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const pid_t grandchild = pid_t(f.readAll().trimmed().toInt());
@@ -457,7 +499,7 @@ TEST_P(EntryCommands, AreLaunchedAsEntriesByEveryWayOfStarting) {
     const QList<std::function<LaunchResult()>> ways = {
         [&] { return launcher.startDetached(entry); },
         [&] { return launcher.startDetached(quoted); },
-        [&] { return launcher.startAndWait(entry); },
+        [&] { return launcher.startWatched(entry, &app, [] {}); },
         [&] { return launcher.openDocument(entry); },
     };
     for (int way = 0; way < ways.size(); ++way) {

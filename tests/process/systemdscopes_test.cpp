@@ -152,7 +152,9 @@ TEST_F(Scopes, EveryStartedProgramGetsOneScopeWithItsProcess) {
                                    false));
 
     ASSERT_TRUE(launcher.startDetached(program("first")).ok);
-    ASSERT_TRUE(launcher.startAndWait(program("second")).ok);
+    bool secondEnded = false;
+    ASSERT_TRUE(launcher.startWatched(program("second"), &app, [&] { secondEnded = true; }).ok);
+    ASSERT_TRUE(waitUntil([&] { return secondEnded; }));
     ASSERT_TRUE(launcher.openDocument(entry).ok);
 
     const QString first = pidOf("first"), second = pidOf("second"), third = pidOf("third");
@@ -248,11 +250,14 @@ TEST_F(Scopes, OnlyProgramsThatStartedAreHandedOver) {
                                    false));
 
     EXPECT_FALSE(launcher.startDetached(path("missing")).ok);
-    EXPECT_FALSE(launcher.startAndWait(QStringLiteral("velmora-no-such-program")).ok);
+    EXPECT_FALSE(launcher.startWatched(QStringLiteral("velmora-no-such-program"), &app, [] {}).ok);
     EXPECT_FALSE(launcher.openDocument(entry).ok);
     EXPECT_TRUE(scopes.adopted.empty());
 
-    ASSERT_TRUE(launcher.startAndWait(program("first") + QStringLiteral(" an argument")).ok);
+    bool ended = false;
+    ASSERT_TRUE(
+        launcher.startWatched(program("first") + QStringLiteral(" an argument"), &app, [&] { ended = true; }).ok);
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
     ASSERT_EQ(scopes.adopted.size(), 1u);
     EXPECT_EQ(scopes.adopted[0].first, QStringLiteral("first"));
     EXPECT_EQ(QString::number(scopes.adopted[0].second), pidOf("first"));
