@@ -281,7 +281,8 @@ int runMode(const Switches& switches, const QProcessEnvironment& environment, bo
         QString failure;
         QObject::connect(&sequence, &StartupSequence::finished, [&failure](const QString& why) {
             failure = why;
-            QCoreApplication::quit();
+            // Not quit(): that would first ask the windows to close.
+            QCoreApplication::exit(0);
         });
         try {
             sequence.start(switches);

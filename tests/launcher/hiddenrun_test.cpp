@@ -39,8 +39,17 @@ TEST(HiddenRun, NeedsNoWindowToolkit) {
     StartupSequence sequence(store, launcher, prompts, clock,
                              [&](Priority, const QString& line) { diagnostics.append(line); });
 
-    sequence.run(
+    // As main runs it: on the application's own event loop until it is over.
+    QString failure = QStringLiteral("<not finished>");
+    QObject::connect(&sequence, &StartupSequence::finished, &app, [&](const QString& why) {
+        failure = why;
+        QCoreApplication::exit(0);
+    });
+    sequence.start(
         parseSwitches({QStringLiteral("/run"), QStringLiteral("/nodisp"), QStringLiteral("/skwait=0")}));
+    ASSERT_TRUE(sequence.running());
+    QCoreApplication::exec();
+    EXPECT_EQ(failure, QString());
 
     ASSERT_EQ(launcher.calls.size(), 2u);
     EXPECT_EQ(launcher.calls[0].command, QStringLiteral("mail"));

@@ -55,6 +55,28 @@ int visibleWindows() {
 
 // --- the wait timer --------------------------------------------------------
 
+// One armed wait: how it called back, and after how long.
+struct Answer {
+    std::optional<bool> ended;  // none: no call back within the bound
+    qint64 afterMs = 0;
+    bool fromWithin = false;  // called back before arm() returned
+};
+
+Answer armAndWait(WaitTimer& wait, int ms, int boundMs = 15000) {
+    Answer answer;
+    QElapsedTimer clock;
+    clock.start();
+    bool returned = false;
+    wait.arm(ms, [&](bool ended) {
+        answer.ended = ended;
+        answer.afterMs = clock.elapsed();
+        answer.fromWithin = !returned;
+    });
+    returned = true;
+    (void)QTest::qWaitFor([&] { return answer.ended.has_value(); }, boundMs);
+    return answer;
+}
+
 // A coarse timer may end a 5 s wait up to 5 % early.
 TEST(WaitTimer, ItsTimerIsAOneShotPreciseTimer) {
     WaitTimer wait;
@@ -64,37 +86,42 @@ TEST(WaitTimer, ItsTimerIsAOneShotPreciseTimer) {
     EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
 }
 
-TEST(WaitTimer, ReturnsAtOnceWhenTheWaitHasAlreadyEnded) {
+TEST(WaitTimer, CallsBackAtTheNextTurnWhenTheWaitHasAlreadyEnded) {
     WaitTimer wait;
     wait.begin();
-    wait.endWait();  // a letter or Enter before the loop ran
-    QElapsedTimer elapsed;
-    elapsed.start();
-    // Should the wait block after all, it ends after a second and the test
-    // fails on the time instead of hanging.
-    wait.waitUpTo(1000);
-    EXPECT_LT(elapsed.elapsed(), 500);
+    wait.endWait();  // a letter or Enter before the wait was armed
+    const Answer answer = armAndWait(wait, 1000);
+    EXPECT_EQ(answer.ended, true);
+    EXPECT_FALSE(answer.fromWithin);
+    EXPECT_LT(answer.afterMs, 500);
 }
 
 TEST(WaitTimer, TheTimerEndsTheWaitNoEarlierThanArmed) {
     WaitTimer wait;
     QSignalSpy ended(&wait, &WaitTimer::ended);
     wait.begin();
-    QElapsedTimer clock;
-    clock.start();
-    wait.waitUpTo(200);
-    EXPECT_GE(clock.elapsed(), 200);
+    const Answer answer = armAndWait(wait, 200);
+    EXPECT_EQ(answer.ended, false);
+    EXPECT_GE(answer.afterMs, 200);
     EXPECT_EQ(ended.count(), 1);
 }
 
-TEST(WaitTimer, EndWaitEndsTheWaitGoingOn) {
+TEST(WaitTimer, EndWaitEndsTheWaitGoingOnFromTheEventLoop) {
     WaitTimer wait;
     wait.begin();
-    QTimer::singleShot(20, &wait, &WaitTimer::endWait);
+    bool calledWithinEndWait = false;
+    std::optional<bool> result;
+    wait.arm(30000, [&](bool ended) { result = ended; });
+    QTimer::singleShot(20, &wait, [&] {
+        wait.endWait();
+        calledWithinEndWait = result.has_value();
+    });
     QElapsedTimer clock;
     clock.start();
-    wait.waitUpTo(30000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 15000));
+    EXPECT_EQ(result, true);
     EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(calledWithinEndWait) << "the window that ended it may be what the call back closes";
 }
 
 // A wait until settled waits in pieces on one begun wait: a piece whose time
@@ -102,20 +129,19 @@ TEST(WaitTimer, EndWaitEndsTheWaitGoingOn) {
 TEST(WaitTimer, SaysWhetherTheWaitEndedOrOnlyItsTimeIsUp) {
     WaitTimer wait;
     wait.begin();
-    EXPECT_FALSE(wait.waitUpTo(20));
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(wait.waitUpTo(100)) << "the time was up, the wait goes on";
-    EXPECT_GE(clock.elapsed(), 100) << "a second piece waits its own time";
+    EXPECT_EQ(armAndWait(wait, 20).ended, false);
+    const Answer second = armAndWait(wait, 100);
+    EXPECT_EQ(second.ended, false) << "the time was up, the wait goes on";
+    EXPECT_GE(second.afterMs, 100) << "a second piece waits its own time";
 
     QTimer::singleShot(20, &wait, &WaitTimer::endWait);
-    EXPECT_TRUE(wait.waitUpTo(30000));
-    clock.restart();
-    EXPECT_TRUE(wait.waitUpTo(30000)) << "every piece after the end returns at once";
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(armAndWait(wait, 30000).ended, true);
+    const Answer after = armAndWait(wait, 30000);
+    EXPECT_EQ(after.ended, true);
+    EXPECT_LT(after.afterMs, 5000) << "every piece after the end answers at once";
 
     wait.begin();
-    EXPECT_FALSE(wait.waitUpTo(10)) << "a new wait has not been ended";
+    EXPECT_EQ(armAndWait(wait, 10).ended, false) << "a new wait has not been ended";
 }
 
 // Enter between two tasks does not shorten the next task's wait.
@@ -123,22 +149,33 @@ TEST(WaitTimer, AnEndBeforeTheWaitBeganDoesNotCount) {
     WaitTimer wait;
     wait.endWait();
     wait.begin();
-    QElapsedTimer clock;
-    clock.start();
-    wait.waitUpTo(150);
-    EXPECT_GE(clock.elapsed(), 150);
+    const Answer answer = armAndWait(wait, 150);
+    EXPECT_EQ(answer.ended, false);
+    EXPECT_GE(answer.afterMs, 150);
 }
 
 TEST(WaitTimer, AWaitEndedEarlyLeavesNoTimerToEndTheNextOne) {
     WaitTimer wait;
     wait.begin();
     QTimer::singleShot(0, &wait, &WaitTimer::endWait);
-    wait.waitUpTo(60);
+    armAndWait(wait, 60);
     wait.begin();
-    QElapsedTimer clock;
-    clock.start();
-    wait.waitUpTo(300);
-    EXPECT_GE(clock.elapsed(), 300);
+    const Answer answer = armAndWait(wait, 300);
+    EXPECT_EQ(answer.ended, false);
+    EXPECT_GE(answer.afterMs, 300);
+}
+
+// A run that stops drops its wait: neither its time nor a later Enter calls
+// the stopped run back.
+TEST(WaitTimer, ACancelledWaitCallsNothingBack) {
+    WaitTimer wait;
+    wait.begin();
+    bool called = false;
+    wait.arm(30, [&](bool) { called = true; });
+    wait.cancel();
+    wait.endWait();
+    QTest::qWait(100);
+    EXPECT_FALSE(called);
 }
 
 // --- the sequence ----------------------------------------------------------
@@ -158,11 +195,32 @@ protected:
     void add(const QString& desc, const QString& keys, const QString& wait = QStringLiteral("DW")) {
         writeTask(store, ++tasks, {desc, desc.toLower(), wait, QStringLiteral("ABCDEFG"), keys});
     }
+    // Start-up mode from start to end, on the event loop.
     StartupSettings run(const QStringList& args) {
         StartupSequence sequence(
             store, launcher, prompts, clock,
             [this](Priority, const QString& line) { diagnostics.append(line); }, &windows);
-        return sequence.run(parseSwitches(args));
+        return runToEnd(sequence, args);
+    }
+    StartupSettings runToEnd(StartupSequence& sequence, const QStringList& args) {
+        QSignalSpy finished(&sequence, &StartupSequence::finished);
+        const StartupSettings settings = sequence.start(parseSwitches(args));
+        if (sequence.running()) {
+            EXPECT_TRUE(finished.wait(30000)) << "start-up mode never ended";
+        }
+        EXPECT_FALSE(sequence.running());
+        if (!finished.isEmpty()) failure = finished.first().first().toString();
+        return settings;
+    }
+    // The selection phase on its own: the letter chosen.
+    static QString select(StartupSequence& sequence, double skWait) {
+        QSignalSpy chosen(&sequence, &StartupSequence::configurationChosen);
+        sequence.selectConfiguration(skWait);
+        if (!chosen.wait(30000)) {
+            ADD_FAILURE() << "the selection never ended";
+            return QStringLiteral("<none>");
+        }
+        return chosen.first().first().toString();
     }
     QStringList started() const {
         QStringList out;
@@ -201,6 +259,7 @@ protected:
     std::optional<MousePointer> pointerDuringRun;
     int windowsDuringRun = -1;  // top-level widgets, shown or not
     QStringList diagnostics;
+    QString failure;  // what the run's finished() said
     int tasks = 0;
     QObject context;
 };
@@ -211,7 +270,7 @@ TEST_F(StartupTest, SelectionTimesOutAfterItsIntervalWithNoChoice) {
     later(50, [&](LaunchWindow& form) { shown = form.labelText(); });
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(sequence.selectConfiguration(0.4), QString());
+    EXPECT_EQ(select(sequence, 0.4), QString());
     EXPECT_GE(elapsed.elapsed(), 400);
     EXPECT_EQ(shown, kNewline + QStringLiteral("Select launch configuration ..."));
     EXPECT_EQ(prompts.beeps, 1);
@@ -223,7 +282,7 @@ TEST_F(StartupTest, ALetterEndsTheSelectionAtOnce) {
     later(50, [](LaunchWindow& form) { QTest::keyClick(&form, Qt::Key_B, Qt::ShiftModifier); });
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(sequence.selectConfiguration(30), QStringLiteral("b"));
+    EXPECT_EQ(select(sequence, 30), QStringLiteral("b"));
     EXPECT_LT(elapsed.elapsed(), 10000);
 }
 
@@ -233,7 +292,7 @@ TEST_F(StartupTest, EnterEndsTheSelectionWithNoChoice) {
     later(80, [](LaunchWindow& form) { QTest::keyClick(&form, Qt::Key_Return); });
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_EQ(sequence.selectConfiguration(30), QString());
+    EXPECT_EQ(select(sequence, 30), QString());
     EXPECT_LT(elapsed.elapsed(), 10000);
 }
 
@@ -244,7 +303,7 @@ TEST_F(StartupTest, TheSelectionHoldsTheKeyboardForTheWaitOnly) {
         heldDuringWait = windows.grabbed && form.holdsKeyboard();
         QTest::keyClick(&form, Qt::Key_C);
     });
-    EXPECT_EQ(sequence.selectConfiguration(30), QStringLiteral("c"));
+    EXPECT_EQ(select(sequence, 30), QStringLiteral("c"));
     EXPECT_TRUE(heldDuringWait);
     EXPECT_EQ(windows.activations, 1);
     EXPECT_FALSE(windows.grabbed) << "given back when the wait ended";
@@ -362,6 +421,97 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitEnding{"close_button", [](LaunchWindow& form) { form.close(); }}),
     velmora::testing::caseName);
 
+// Enter in the status window during each kind of wait: a seconds-wait and a
+// wait until settled end at once; a wait until the program has ended goes
+// on until it has.
+struct EnterCase {
+    const char* name;
+    const char* wait;
+    const char* line;
+    bool endsEarly;
+    const char* diagnostic;  // the first task's line
+    friend void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EnterDuringWaitTest : public StartupTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterDuringWaitTest, EnterEndsWhatMayBeEndedEarly) {
+    const EnterCase& c = GetParam();
+    add(QStringLiteral("Slow"), QStringLiteral("*"), QString::fromLatin1(c.wait));
+    add(QStringLiteral("Next"), QStringLiteral("*"));
+    // A program waited for ends 1.5 s after Enter.
+    launcher.holdWatched = true;
+    QElapsedTimer sinceEnter;
+    qint64 nextAfterMs = -1;
+    launcher.onCall = [&](const FakeLauncher::Call& call) {
+        if (call.command == QStringLiteral("next")) nextAfterMs = sinceEnter.elapsed();
+    };
+    whenShowing(QString::fromLatin1(c.line), [&](LaunchWindow& form) {
+        sinceEnter.start();
+        QTest::keyClick(&form, Qt::Key_Return);
+        QTimer::singleShot(1500, &context, [&] { launcher.endHeld(); });
+    });
+    run({QStringLiteral("/run"), QStringLiteral("/skwait=0")});
+    EXPECT_EQ(started(), (QStringList{QStringLiteral("slow"), QStringLiteral("next")}));
+    ASSERT_GE(nextAfterMs, 0);
+    if (c.endsEarly) {
+        EXPECT_LT(nextAfterMs, 1000);
+    } else {
+        EXPECT_GE(nextAfterMs, 1500) << "Enter does not end a wait until the program has ended";
+    }
+    EXPECT_TRUE(diagnostics.contains(QStringLiteral("velmora: task 1 \"Slow\": ") +
+                                     QString::fromLatin1(c.diagnostic)))
+        << diagnostics.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, EnterDuringWaitTest,
+    ::testing::Values(EnterCase{"seconds", "30", "Waiting for 30 seconds ...", true, "started"},
+                      EnterCase{"until_settled", "30S", "Waiting until settled, at most 30 seconds ...", true,
+                                "the wait until settled was ended early"},
+                      EnterCase{"until_finished", "0", "Waiting for completion ...", false,
+                                "started and finished"}),
+    velmora::testing::caseName);
+
+// The session ending at logon quits the application: the run stops where it
+// is, the status window goes with its place saved, and start-up mode is over.
+TEST_F(StartupTest, TheApplicationQuittingDuringAWaitEndsTheRunCleanly) {
+    add(QStringLiteral("Slow"), QStringLiteral("*"), QStringLiteral("30"));
+    add(QStringLiteral("Next"), QStringLiteral("*"));
+    StartupSequence sequence(
+        store, launcher, prompts, clock, [this](Priority, const QString& line) { diagnostics.append(line); },
+        &windows);
+    QSignalSpy finished(&sequence, &StartupSequence::finished);
+    // As the session's end does; quit() would first ask the windows to close,
+    // which the status window answers as its close button.
+    whenShowing(QStringLiteral("Waiting for 30 seconds ..."), [](LaunchWindow&) { QCoreApplication::exit(0); });
+    QTimer::singleShot(20000, &context, [] { QCoreApplication::exit(1); });  // should the quit not come
+    sequence.start(parseSwitches({QStringLiteral("/run"), QStringLiteral("/skwait=0")}));
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(sequence.running());
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().first().toString(), QString());
+    EXPECT_EQ(started(), QStringList{QStringLiteral("slow")});
+    EXPECT_EQ(mousePointer(), MousePointer::Default);
+    EXPECT_EQ(visibleLaunchWindow(), nullptr);
+    EXPECT_TRUE(store.contains(kApp, kWindow, kLocation2)) << "unloaded, not dropped";
+}
+
+TEST_F(StartupTest, TheApplicationQuittingDuringTheSelectionStartsNothing) {
+    add(QStringLiteral("Mail"), QStringLiteral("*"));
+    StartupSequence sequence(store, launcher, prompts, clock, {}, &windows);
+    QSignalSpy finished(&sequence, &StartupSequence::finished);
+    later(50, [](LaunchWindow&) { QCoreApplication::exit(0); });
+    QTimer::singleShot(20000, &context, [] { QCoreApplication::exit(1); });
+    sequence.start(parseSwitches({QStringLiteral("/run"), QStringLiteral("/skwait=30")}));
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(sequence.running());
+    EXPECT_TRUE(launcher.calls.empty());
+    EXPECT_FALSE(windows.grabbed) << "the keyboard is given back";
+    EXPECT_EQ(visibleLaunchWindow(), nullptr);
+}
+
 TEST_F(StartupTest, LettersDuringTheRunChangeNothing) {
     store.write(kApp, kSequence, kDefaultKey, QStringLiteral("b"));
     add(QStringLiteral("Wait"), QStringLiteral("b"), QStringLiteral("0.3"));
@@ -430,8 +580,8 @@ TEST_F(StartupTest, AStoreThatRefusesWritesIsReportedAndTheListStillRuns) {
     probe.failWrites = true;
     StartupSequence sequence(probe, launcher, prompts, clock,
                              [this](Priority, const QString& line) { diagnostics.append(line); });
-    EXPECT_NO_THROW(sequence.run(
-        parseSwitches({QStringLiteral("/reinstall"), QStringLiteral("/run"), QStringLiteral("/skwait=0")})));
+    EXPECT_NO_THROW(runToEnd(sequence, {QStringLiteral("/reinstall"), QStringLiteral("/run"),
+                                        QStringLiteral("/skwait=0")}));
     EXPECT_EQ(started(), QStringList{QStringLiteral("clock")});
     const std::string all = diagnostics.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(diagnostics.filter(QStringLiteral("velmora: task 1 \"Clock\": started")).size(), 1) << all;
