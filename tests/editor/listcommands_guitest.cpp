@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -616,7 +618,39 @@ LaunchWindow* visibleLaunchWindow() {
     return nullptr;
 }
 
-TEST_F(ListCommandsTest, TheTestRunsStatusWindowCarriesTheProgramIcon) {
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+class TestRunTest : public ListCommandsTest {
+protected:
+    // Clicks Test and waits until the run is over.
+    void testToTheEnd() {
+        QSignalSpy finished(form.get(), &MainWindow::testRunFinished);
+        QTest::mouseClick(button("testButton"), Qt::LeftButton);
+        if (form->testRunning()) {
+            EXPECT_TRUE(finished.wait(30000)) << "the test run never ended";
+        }
+        EXPECT_FALSE(form->testRunning());
+    }
+    // The controls that change the list, or start a run, are off; `on`: on.
+    void expectListCommands(bool on, const char* when) {
+        for (const char* name : {"addButton", "editButton", "upButton", "downButton", "deleteButton", "testButton"})
+            EXPECT_EQ(button(name)->isEnabled(), on) << name << " " << when;
+        EXPECT_EQ(list()->dragEnabled(), on) << "dragging " << when;
+    }
+};
+
+TEST_F(TestRunTest, TheTestRunsStatusWindowCarriesTheProgramIcon) {
     addTask(1, QStringLiteral("Always"));
     form->refreshList();
     ASSERT_FALSE(form->windowIcon().isNull());
@@ -628,12 +662,12 @@ TEST_F(ListCommandsTest, TheTestRunsStatusWindowCarriesTheProgramIcon) {
             iconSeen = status->windowIcon().cacheKey();
         }
     };
-    QTest::mouseClick(button("testButton"), Qt::LeftButton);
+    testToTheEnd();
     EXPECT_TRUE(statusSeen);
     EXPECT_EQ(iconSeen, form->windowIcon().cacheKey());
 }
 
-TEST_F(ListCommandsTest, TestRunStampsAOnceOnlyTaskAndSkipsItLaterThatDay) {
+TEST_F(TestRunTest, TestRunStampsAOnceOnlyTaskAndSkipsItLaterThatDay) {
     addTask(1, QStringLiteral("Once"), QStringLiteral("ABCDEFGO"));
     addTask(2, QStringLiteral("Always"));
     form->refreshList();
@@ -642,10 +676,10 @@ TEST_F(ListCommandsTest, TestRunStampsAOnceOnlyTaskAndSkipsItLaterThatDay) {
     launcher.onCall = [&](const FakeLauncher::Call&) {
         if (LaunchWindow* status = visibleLaunchWindow()) statusSeen = displayText(status->labelText());
         captionSeen = form->windowTitle();
-        commandsOffSeen =
-            !button("testButton")->isEnabled() && !button("addButton")->isEnabled() && !list()->isEnabled();
+        commandsOffSeen = !button("testButton")->isEnabled() && !button("addButton")->isEnabled() &&
+                          !list()->dragEnabled() && list()->isEnabled();
     };
-    QTest::mouseClick(button("testButton"), Qt::LeftButton);
+    testToTheEnd();
 
     using Call = FakeLauncher::Call;
     EXPECT_EQ(launcher.calls,
@@ -654,26 +688,26 @@ TEST_F(ListCommandsTest, TestRunStampsAOnceOnlyTaskAndSkipsItLaterThatDay) {
     EXPECT_EQ(stored(QStringLiteral("Opt001")), dateStamp(clock.date) + QStringLiteral("ABCDEFGO"));
     EXPECT_EQ(statusSeen, QStringLiteral("Testing launch list ...\nAlways\n"));
     EXPECT_EQ(captionSeen, QStringLiteral("Velmora: Launching Always"));
-    EXPECT_TRUE(commandsOffSeen);
+    EXPECT_TRUE(commandsOffSeen) << "the list commands off, the list itself usable";
     // Over: the status window unloaded, everything back.
     EXPECT_EQ(visibleLaunchWindow(), nullptr);
     // The offscreen screen is no real one: no position is kept from it.
     EXPECT_EQ(store.inner.read(kApp, kWindow, kLocation2), QString());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Velmora"));
-    EXPECT_TRUE(button("testButton")->isEnabled());
+    expectListCommands(true, "after the run");
     EXPECT_TRUE(list()->isEnabled());
     EXPECT_EQ(mousePointer(), MousePointer::Default);
     EXPECT_TRUE(prompts.calls.empty());
 
     launcher.calls.clear();
-    QTest::mouseClick(button("testButton"), Qt::LeftButton);
+    testToTheEnd();
     EXPECT_EQ(launcher.calls,
               (std::vector<Call>{{FakeLauncher::Kind::Detached, QStringLiteral("cmd-Always")}}));
 }
 
 // Editing mode has no configuration: neither the default key shown nor any
 // key keeps a task from the test run.
-TEST_F(ListCommandsTest, TheTestRunLetsTheTasksOfEveryConfigurationPass) {
+TEST_F(TestRunTest, TheTestRunLetsTheTasksOfEveryConfigurationPass) {
     store.inner.write(kApp, kSequence, kDefaultKey, QStringLiteral("b"));
     form->load(false, QStringLiteral("b"), kHelpFile);
     writeTask(store.inner, 1,
@@ -683,71 +717,121 @@ TEST_F(ListCommandsTest, TheTestRunLetsTheTasksOfEveryConfigurationPass) {
               {QStringLiteral("No key"), QStringLiteral("cmd-none"), QStringLiteral("DW"),
                QStringLiteral("ABCDEFG"), QString()});
     form->refreshList();
-    QTest::mouseClick(button("testButton"), Qt::LeftButton);
+    testToTheEnd();
     using Call = FakeLauncher::Call;
     EXPECT_EQ(launcher.calls,
               (std::vector<Call>{{FakeLauncher::Kind::Detached, QStringLiteral("cmd-a")},
                                  {FakeLauncher::Kind::Detached, QStringLiteral("cmd-none")}}));
 }
 
-TEST_F(ListCommandsTest, WhileATestRunWaitsTheWindowStartsNothingElse) {
+// While a task waits until its program has ended, the main window is drawn
+// and answers keys, and what would change the list is off until the end.
+TEST_F(TestRunTest, TheWindowStaysResponsiveWhileATaskRunsAndItsListCommandsAreOff) {
     form->load(true, QString(), kHelpFile);  // installed: Install stays disabled after the run
+    addTask(1, QStringLiteral("Backup"), QStringLiteral("ABCDEFG"), QStringLiteral("0"));
+    addTask(2, QStringLiteral("Next"));
+    addTask(3, QStringLiteral("Last"));
+    form->refreshList();
+    form->setListIndex(0);
+    list()->setFocus();
+    launcher.holdWatched = true;
+    PaintCounter painted(list()->viewport());
+    QSignalSpy finished(form.get(), &MainWindow::testRunFinished);
+
+    QTest::mouseClick(button("testButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.heldCount() == 1; }, 10000));
+    ASSERT_TRUE(form->testRunning());
+    expectListCommands(false, "while the task runs");
+    EXPECT_FALSE(button("installButton")->isEnabled());
+    EXPECT_TRUE(list()->isEnabled());
+
+    const int paintsBefore = painted.paints;
+    QTest::keyClick(list(), Qt::Key_Down);
+    EXPECT_EQ(form->listIndex(), 1) << "a key moves the selection";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return painted.paints > paintsBefore; }, 5000)) << "the list is drawn";
+
+    // Reaching a command some other way changes nothing either.
+    const int writes = store.inner.writes();
+    EXPECT_EQ(modalsOpenedBy([&] {
+                  QTest::mouseClick(button("addButton"), Qt::LeftButton);
+                  QTest::mouseClick(button("downButton"), Qt::LeftButton);
+                  QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {},
+                                     list()->visualItemRect(list()->line(1)).center());
+              }),
+              0);
+    const QPoint at = list()->visualItemRect(list()->line(1)).center();
+    QTest::mousePress(list()->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(list()->viewport(), Qt::RightButton, {}, at);
+    auto* menu = control<QMenu>(form.get(), "listMenu");
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_FALSE(item("addAction")->isEnabled());
+    EXPECT_FALSE(item("editAction")->isEnabled());
+    EXPECT_FALSE(item("deleteAction")->isEnabled());
+    menu->hide();
+    EXPECT_EQ(store.inner.writes(), writes);
+    EXPECT_EQ(storedDescs(), (QStringList{"Backup", "Next", "Last"}));
+    EXPECT_EQ(launcher.calls.size(), 1u) << "no second run, nothing more started";
+
+    launcher.endHeld();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(launcher.calls.size(), 3u);
+    expectListCommands(true, "after the run");
+    EXPECT_FALSE(button("installButton")->isEnabled());
+    EXPECT_TRUE(prompts.calls.empty()) << "no question, no message";
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(TestRunTest, EnterInTheStatusWindowEndsASecondsWait) {
     addTask(1, QStringLiteral("Slow"), QStringLiteral("ABCDEFG"), QStringLiteral("30"));
     addTask(2, QStringLiteral("Next"));
     form->refreshList();
-    form->setListIndex(0);
-    const int writes = store.inner.writes();
-    int modals = -1;
-    bool closed = true;
-    std::size_t callsWhileWaiting = 0;
     QString statusWhileWaiting;
     launcher.onCall = [&](const FakeLauncher::Call& call) {
         if (call.command != QStringLiteral("cmd-Slow")) return;
-        // Runs inside the runner's 30-second wait, as the user's clicks would.
         QTimer::singleShot(0, timers.get(), [&] {
             LaunchWindow* status = visibleLaunchWindow();
             ASSERT_NE(status, nullptr);
             statusWhileWaiting = displayText(status->labelText());
-            QTest::mouseClick(button("testButton"), Qt::LeftButton);
-            QTest::mouseClick(button("downButton"), Qt::LeftButton);
-            modals = modalsOpenedBy([&] {
-                run("testRun");
-                form->runTasks();
-                for (const char* command :
-                     {"addTask", "editTask", "deleteTask", "moveTaskUp", "moveTaskDown", "install"})
-                    run(command);
-            });
-            closed = form->close();
-            callsWhileWaiting = launcher.calls.size();
             // Enter in the status window ends the wait, as it does at start-up.
             QTest::keyClick(status, Qt::Key_Return);
         });
     };
-    QTest::mouseClick(button("testButton"), Qt::LeftButton);
-
-    EXPECT_EQ(statusWhileWaiting,
-              QStringLiteral("Testing launch list ...\nSlow\nWaiting for 30 seconds ..."));
-    EXPECT_EQ(modals, 0);
-    EXPECT_FALSE(closed) << "the window stays while the run goes on";
-    EXPECT_EQ(prompts.beeps, 1) << "the refused close";
-    EXPECT_EQ(callsWhileWaiting, 1u) << "no second run started";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    testToTheEnd();
+    EXPECT_LT(elapsed.elapsed(), 10000);
+    EXPECT_EQ(statusWhileWaiting, QStringLiteral("Testing launch list ...\nSlow\nWaiting for 30 seconds ..."));
     EXPECT_EQ(launcher.calls.size(), 2u);
-    EXPECT_TRUE(prompts.calls.empty()) << "no question, no message";
-    EXPECT_EQ(store.inner.writes(), writes) << "nothing; the status window was seen on no real screen";
-    EXPECT_EQ(storedDescs(), (QStringList{"Slow", "Next"}));
-    EXPECT_TRUE(form->isVisible());
-    for (const char* name : {"taskList", "addButton", "editButton", "upButton", "downButton", "deleteButton",
-                             "testButton", "aboutButton", "defaultKeyEdit", "exitButton"})
-        EXPECT_TRUE(control<QWidget>(form.get(), name)->isEnabled()) << name;
-    EXPECT_FALSE(button("installButton")->isEnabled());
-    EXPECT_EQ(form->listIndex(), 0);
-    EXPECT_TRUE(form->close()) << "closing works again afterwards";
 }
 
-TEST_F(ListCommandsTest, ATestRunThatCannotReadTheListIsReportedAndEndsCleanly) {
+// Closing the main window during a Test run: the window closes, the run
+// stops before its next task, and nothing the window keeps is lost.
+TEST_F(TestRunTest, ClosingTheWindowDuringARunStopsItAndSavesAsEver) {
+    addTask(1, QStringLiteral("Slow"), QStringLiteral("ABCDEFG"), QStringLiteral("30"));
+    addTask(2, QStringLiteral("Next"));
+    form->refreshList();
+    QTest::keyClicks(control<QLineEdit>(form.get(), "defaultKeyEdit"), QStringLiteral("k"));
+    QSignalSpy finished(form.get(), &MainWindow::testRunFinished);
+    QTest::mouseClick(button("testButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher.calls.size() == 1; }, 10000));
+    ASSERT_NE(visibleLaunchWindow(), nullptr);
+
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->testRunning());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(visibleLaunchWindow(), nullptr) << "the status window is unloaded";
+    EXPECT_EQ(stored(kDefaultKey), QStringLiteral("k"));
+    EXPECT_EQ(mousePointer(), MousePointer::Default);
+    QTest::qWait(100);
+    EXPECT_EQ(launcher.calls.size(), 1u) << "no task after the close";
+    EXPECT_TRUE(prompts.calls.empty());
+}
+
+TEST_F(TestRunTest, ATestRunThatCannotReadTheListIsReportedAndEndsCleanly) {
     listOf({QStringLiteral("A")});
     store.failReads = true;
-    QTest::mouseClick(button("testButton"), Qt::LeftButton);
+    testToTheEnd();
     EXPECT_EQ(prompts.texts(Kind::Error), QStringList{QStringLiteral("settings.db: disk I/O error")});
     EXPECT_TRUE(launcher.calls.empty());
     EXPECT_EQ(visibleLaunchWindow(), nullptr);

@@ -838,7 +838,9 @@ TEST_F(MainWindowTest, AStoreThatCannotBeWrittenIsShownAsItStandsAndRefusesEvery
     EXPECT_EQ(int(prompts.calls.size()), calls);
 
     // A test run starts the list as it stands and reports no stamp it cannot write.
+    QSignalSpy finished(form.get(), &MainWindow::testRunFinished);
     QTest::mouseClick(button("testButton"), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(launcher.calls.size(), 2u);
     EXPECT_EQ(prompts.count(FakePrompts::Kind::Error), 0);
 
