@@ -3,12 +3,15 @@
 # loop; a loop inside a slot would let the slots of a window run again before
 # the first has returned.
 #   cmake -DSOURCE_DIR=<src> -P nestedloops.cmake
+cmake_policy(SET CMP0007 NEW)
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(found "")
 foreach(file IN LISTS files)
   file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "QEventLoop|processEvents")
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
+    # A semicolon would split the line into list items.
+    string(REPLACE ";" "," line "${line}")
     list(APPEND found "${file}: ${line}")
   endforeach()
 endforeach()
