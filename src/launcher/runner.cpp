@@ -135,8 +135,9 @@ void TaskRunner::startWithFallback() {
     if (doc.ok) {
         report(Priority::Info, QStringLiteral("opened as a document (%1)").arg(reasonOf(direct)));
     } else {
-        report(Priority::Error, QStringLiteral("could not be started: %1; not opened as a document either: %2")
-                                    .arg(reasonOf(direct), reasonOf(doc)));
+        report(Priority::Error,
+               QStringLiteral("could not be started: %1; not opened as a document either: %2")
+                   .arg(reasonOf(direct), reasonOf(doc)));
     }
 }
 
@@ -145,7 +146,8 @@ void TaskRunner::walk() {
     // them costs a logon nothing but the reads.
     while (m_n < kMaxTasks) {
         ++m_n;
-        const TaskRecord head = readTaskFields(m_store, m_n, {TaskField::Desc, TaskField::Keys, TaskField::Opt});
+        const TaskRecord head =
+            readTaskFields(m_store, m_n, {TaskField::Desc, TaskField::Keys, TaskField::Opt});
         m_desc = head.desc;
         if (m_desc.isEmpty()) break;
         // Before the stamp: a value the runner does not act on is not
@@ -209,9 +211,9 @@ void TaskRunner::startTask() {
     case WaitKind::UntilSettled:
         // Begun before its line is shown, as a seconds-wait is.
         m_wait.begin();
-        m_view.setStatusText(m_taskLines + QStringLiteral("Waiting until settled, at most ") +
-                             secondsText(wait.seconds) +
-                             (wait.seconds == 1 ? QStringLiteral(" second ...") : QStringLiteral(" seconds ...")));
+        m_view.setStatusText(
+            m_taskLines + QStringLiteral("Waiting until settled, at most ") + secondsText(wait.seconds) +
+            (wait.seconds == 1 ? QStringLiteral(" second ...") : QStringLiteral(" seconds ...")));
         schedule(&TaskRunner::startThenWaitUntilSettled);
         return;
     case WaitKind::Seconds:

@@ -644,7 +644,8 @@ protected:
     }
     // The controls that change the list, or start a run, are off; `on`: on.
     void expectListCommands(bool on, const char* when) {
-        for (const char* name : {"addButton", "editButton", "upButton", "downButton", "deleteButton", "testButton"})
+        for (const char* name :
+             {"addButton", "editButton", "upButton", "downButton", "deleteButton", "testButton"})
             EXPECT_EQ(button(name)->isEnabled(), on) << name << " " << when;
         EXPECT_EQ(list()->dragEnabled(), on) << "dragging " << when;
     }
@@ -800,7 +801,8 @@ TEST_F(TestRunTest, EnterInTheStatusWindowEndsASecondsWait) {
     elapsed.start();
     testToTheEnd();
     EXPECT_LT(elapsed.elapsed(), 10000);
-    EXPECT_EQ(statusWhileWaiting, QStringLiteral("Testing launch list ...\nSlow\nWaiting for 30 seconds ..."));
+    EXPECT_EQ(statusWhileWaiting,
+              QStringLiteral("Testing launch list ...\nSlow\nWaiting for 30 seconds ..."));
     EXPECT_EQ(launcher.calls.size(), 2u);
 }
 

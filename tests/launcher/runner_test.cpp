@@ -71,7 +71,7 @@ public:
     bool begunWhenWaiting = false;
     int endedAtCall = 0;  // counted from begin(); 0: the user never ends it
     bool hold = false;
-    Done held;     // the call back of a held wait
+    Done held;  // the call back of a held wait
     int cancels = 0;
 
     void begin() override {
@@ -702,8 +702,7 @@ TEST_P(StopTest, TheApplicationQuittingDuringTheWaitEndsTheRun) {
                       [this](Priority, const QString& line) { diagnostics.append(line); });
     QObject::connect(&runner, &TaskRunner::finished, &app, [this] { ++finishes; });
     launcher.onCall = [&](const Call& call) {
-        if (call.command == QStringLiteral("slow"))
-            QTimer::singleShot(0, &app, &QCoreApplication::quit);
+        if (call.command == QStringLiteral("slow")) QTimer::singleShot(0, &app, &QCoreApplication::quit);
     };
     runner.start(RunPurpose::StartUp, QString());
     QCoreApplication::exec();  // ends by the quit, not by the run

@@ -484,7 +484,8 @@ TEST_F(StartupTest, TheApplicationQuittingDuringAWaitEndsTheRunCleanly) {
     QSignalSpy finished(&sequence, &StartupSequence::finished);
     // As the session's end does; quit() would first ask the windows to close,
     // which the status window answers as its close button.
-    whenShowing(QStringLiteral("Waiting for 30 seconds ..."), [](LaunchWindow&) { QCoreApplication::exit(0); });
+    whenShowing(QStringLiteral("Waiting for 30 seconds ..."),
+                [](LaunchWindow&) { QCoreApplication::exit(0); });
     QTimer::singleShot(20000, &context, [] { QCoreApplication::exit(1); });  // should the quit not come
     sequence.start(parseSwitches({QStringLiteral("/run"), QStringLiteral("/skwait=0")}));
     EXPECT_EQ(QApplication::exec(), 0);
@@ -580,8 +581,8 @@ TEST_F(StartupTest, AStoreThatRefusesWritesIsReportedAndTheListStillRuns) {
     probe.failWrites = true;
     StartupSequence sequence(probe, launcher, prompts, clock,
                              [this](Priority, const QString& line) { diagnostics.append(line); });
-    EXPECT_NO_THROW(runToEnd(sequence, {QStringLiteral("/reinstall"), QStringLiteral("/run"),
-                                        QStringLiteral("/skwait=0")}));
+    EXPECT_NO_THROW(runToEnd(
+        sequence, {QStringLiteral("/reinstall"), QStringLiteral("/run"), QStringLiteral("/skwait=0")}));
     EXPECT_EQ(started(), QStringList{QStringLiteral("clock")});
     const std::string all = diagnostics.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(diagnostics.filter(QStringLiteral("velmora: task 1 \"Clock\": started")).size(), 1) << all;

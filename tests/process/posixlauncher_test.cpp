@@ -390,10 +390,9 @@ TEST_F(Launching, NothingIsToldWhenNothingStarts) {
 TEST_F(Launching, AReceiverGoneBeforeTheEndIsNotCalledAndTheChildIsReapedAllTheSame) {
     bool told = false;
     auto receiver = std::make_unique<QObject>();
-    ASSERT_TRUE(launcher
-                    .startWatched(path("report.sh") + " " + path("out"), receiver.get(),
-                                  [&] { told = true; })
-                    .ok);
+    ASSERT_TRUE(
+        launcher.startWatched(path("report.sh") + " " + path("out"), receiver.get(), [&] { told = true; })
+            .ok);
     receiver.reset();
     const pid_t pid = evidence("out").pid;
     ASSERT_GT(pid, 0);
@@ -405,7 +404,8 @@ TEST_F(Launching, AReceiverGoneBeforeTheEndIsNotCalledAndTheChildIsReapedAllTheS
 TEST_F(Launching, AWatchedProgramEndsWithoutWaitingForItsChildren) {
     makeScript(QStringLiteral("forks.sh"), QStringLiteral("sleep 30 >/dev/null 2>&1 &\necho $! > \"$1\"\n"));
     bool told = false;
-    ASSERT_TRUE(launcher.startWatched(path("forks.sh") + " " + path("grandchild"), &app, [&] { told = true; }).ok);
+    ASSERT_TRUE(
+        launcher.startWatched(path("forks.sh") + " " + path("grandchild"), &app, [&] { told = true; }).ok);
     ASSERT_TRUE(waitUntil([&] { return told; }));
     QFile f(path("grandchild"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -256,7 +256,8 @@ TEST_F(Scopes, OnlyProgramsThatStartedAreHandedOver) {
 
     bool ended = false;
     ASSERT_TRUE(
-        launcher.startWatched(program("first") + QStringLiteral(" an argument"), &app, [&] { ended = true; }).ok);
+        launcher.startWatched(program("first") + QStringLiteral(" an argument"), &app, [&] { ended = true; })
+            .ok);
     ASSERT_TRUE(waitUntil([&] { return ended; }));
     ASSERT_EQ(scopes.adopted.size(), 1u);
     EXPECT_EQ(scopes.adopted[0].first, QStringLiteral("first"));
