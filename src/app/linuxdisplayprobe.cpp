@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -31,10 +32,14 @@ struct XcbDisconnect {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
 };
 
-bool xcbConnects(const char* display) {
+using XcbConnection = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
+
+// Whether libxcb connects to `display` in a child process: the connection
+// is closed there.
+bool xcbConnectsOnce(const char* display) {
     // xcb_connect never returns null: a failed connection is an error object
     // that must be disconnected all the same.
-    const std::unique_ptr<xcb_connection_t, XcbDisconnect> c(xcb_connect(display, nullptr));
+    const XcbConnection c(xcb_connect(display, nullptr));
     return xcb_connection_has_error(c.get()) == 0;
 }
 
@@ -115,9 +120,11 @@ Greeting localServerGreets(const QByteArray& display, const QDeadlineTimer& dead
     }
     if (late) return Greeting::None;
     if (!fd.valid()) return Greeting::Unknown;
-    // The connection setup of the X protocol, version 11.0, in this
-    // machine's byte order, without credentials.
-    uint16_t setup[6] = {0, 11, 0, 0, 0, 0};
+    // The connection setup of the X protocol in this machine's byte order,
+    // without credentials, asking for a revision no server speaks (11.65535):
+    // every server refuses it with a greeting of its own, and one that never
+    // took this program as a client does not reset when it goes.
+    uint16_t setup[6] = {0, 11, 0xffff, 0, 0, 0};
     const uint16_t one = 1;
     reinterpret_cast<char*>(setup)[0] = *reinterpret_cast<const char*>(&one) == 1 ? 'l' : 'B';
     if (::send(fd.get(), setup, sizeof setup, MSG_NOSIGNAL) != ssize_t(sizeof setup))
@@ -128,6 +135,22 @@ Greeting localServerGreets(const QByteArray& display, const QDeadlineTimer& dead
 }
 
 }  // namespace
+
+struct LinuxDisplayProbe::Held {
+    std::vector<XcbConnection> connections;
+};
+
+LinuxDisplayProbe::LinuxDisplayProbe(std::chrono::milliseconds deadline)
+    : m_deadline(deadline), m_held(std::make_unique<Held>()) {}
+
+LinuxDisplayProbe::~LinuxDisplayProbe() = default;
+
+bool LinuxDisplayProbe::xcbConnects(const char* display) const {
+    XcbConnection c(xcb_connect(display, nullptr));
+    if (xcb_connection_has_error(c.get()) != 0) return false;
+    m_held->connections.push_back(std::move(c));
+    return true;
+}
 
 DisplayAnswer LinuxDisplayProbe::askX(const QString& display) const {
     const QByteArray name = display.toLocal8Bit();
@@ -155,7 +178,7 @@ DisplayAnswer LinuxDisplayProbe::askX(const QString& display) const {
         return xcbConnects(name.constData()) ? DisplayAnswer::Answers : DisplayAnswer::Refuses;
     }
     if (pid == 0) {
-        const char said = xcbConnects(name.constData()) ? 'y' : 'n';
+        const char said = xcbConnectsOnce(name.constData()) ? 'y' : 'n';
         const bool written = ::write(told.get(), &said, 1) == 1;
         // Nothing of the parent's may run here: no destructors, no atexit
         // handlers, no flushing of its buffered output.

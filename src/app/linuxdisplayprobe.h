@@ -4,7 +4,12 @@
 // platform does, so that a server that refuses this program counts as not
 // answering too; Wayland by a round trip over libwayland-client, which also
 // tells the compositor's globals.
-// Each question is closed again before the answer returns.
+// A Wayland question is closed again before the answer returns. An X
+// server that took this program as a client keeps that connection until the
+// probe goes: an X server resets when its last client leaves, and drops
+// whoever connects meanwhile, so a probe closed before the toolkit connects
+// could cost the toolkit its connection on a display with nobody else on it.
+// The greeting asked for first never makes this program a client.
 //
 // libxcb waits for the X server's greeting without a timeout. A server on
 // this machine is therefore first asked for its greeting over a connection
@@ -17,12 +22,16 @@
 
 #include "app/displayprobe.h"
 
+#include <memory>
+
 namespace velmora {
 
 class LinuxDisplayProbe final : public DisplayProbe {
 public:
-    explicit LinuxDisplayProbe(std::chrono::milliseconds deadline = std::chrono::seconds(1))
-        : m_deadline(deadline) {}
+    explicit LinuxDisplayProbe(std::chrono::milliseconds deadline = std::chrono::seconds(1));
+    ~LinuxDisplayProbe() override;
+    LinuxDisplayProbe(const LinuxDisplayProbe&) = delete;
+    LinuxDisplayProbe& operator=(const LinuxDisplayProbe&) = delete;
 
     std::chrono::milliseconds deadline() const override { return m_deadline; }
     DisplayAnswer askX(const QString& display) const override;
@@ -31,7 +40,13 @@ public:
     WaylandAnswer askWayland(const QString& display, const QString& runtimeDir) const override;
 
 private:
+    // The X connections that answered, open until the probe goes.
+    struct Held;
+
+    bool xcbConnects(const char* display) const;
+
     std::chrono::milliseconds m_deadline;
+    std::unique_ptr<Held> m_held;
 };
 
 }  // namespace velmora

@@ -369,9 +369,13 @@ int main(int argc, char** argv) {
     // asked, within a deadline, before the toolkit is set up and before any
     // thread exists; and only by a mode that may show a window: a run that
     // shows none never opens a display, which also keeps its start quick.
+    // The probe keeps the X connection that answered open for as long as the
+    // program runs, so declared before the application: closed in between,
+    // an X server without other clients would reset and drop the toolkit's
+    // connection as it is made.
+    const LinuxDisplayProbe probe;
     PlatformChoice platform;
-    if (switches.uninstall || !switches.showsNoWindow())
-        platform = choosePlatform(environment, LinuxDisplayProbe());
+    if (switches.uninstall || !switches.showsNoWindow()) platform = choosePlatform(environment, probe);
     if (platform.windows() && !platform.note.isEmpty())
         diagnose(Priority::Warning, QStringLiteral("velmora: ") + platform.note + QLatin1Char('.'));
 

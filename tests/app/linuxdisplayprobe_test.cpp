@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -206,26 +208,76 @@ TEST(XProbeOfAHost, GivesUpOnAServerThatNeverAnswers) {
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left behind";
 }
 
-TEST(XProbeOfARealServer, Answers) {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is needed (Debian xvfb)";
-    // Xvfb writes the number it took once it accepts clients.
-    QProcess server;
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("640x480x24")});
-    QByteArray number;
-    QElapsedTimer clock;
-    clock.start();
-    while (!number.contains('\n') && server.state() != QProcess::NotRunning && clock.elapsed() < 15000) {
-        server.waitForReadyRead(500);
-        number += server.readAllStandardOutput();
+// An Xvfb of the test's own with no client on it, as a display is when the
+// program is the first to connect at logon.
+class XProbeOfARealServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is needed (Debian xvfb)";
+        // Xvfb writes the number it took once it accepts clients.
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("640x480x24")});
+        QByteArray number;
+        QElapsedTimer clock;
+        clock.start();
+        while (!number.contains('\n') && m_server.state() != QProcess::NotRunning &&
+               clock.elapsed() < 15000) {
+            m_server.waitForReadyRead(500);
+            number += m_server.readAllStandardOutput();
+        }
+        ASSERT_TRUE(number.contains('\n')) << "no X server could be started";
+        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     }
-    ASSERT_TRUE(number.contains('\n')) << "no X server could be started";
-    EXPECT_EQ(LinuxDisplayProbe().askX(QStringLiteral(":") + QString::fromLatin1(number.trimmed())),
-              DisplayAnswer::Answers);
-    server.terminate();
-    server.waitForFinished(5000);
+    void TearDown() override {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    QString display;
+
+private:
+    QProcess m_server;
+};
+
+struct XcbClose {
+    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+};
+using Client = std::unique_ptr<xcb_connection_t, XcbClose>;
+
+xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+TEST_F(XProbeOfARealServer, Answers) { EXPECT_EQ(LinuxDisplayProbe().askX(display), DisplayAnswer::Answers); }
+
+// An X server resets when its last client leaves, and drops whoever connects
+// meanwhile: the toolkit, connecting just after the probe, would lose its
+// connection. A reset shows as the root window's properties being gone.
+TEST_F(XProbeOfARealServer, TheServerDoesNotResetBetweenTheProbeAndTheNextClient) {
+    const LinuxDisplayProbe probe;
+    ASSERT_EQ(probe.askX(display), DisplayAnswer::Answers);
+    const QByteArray name = display.toLocal8Bit();
+    const char mark[] = "VELMORA_PROBE_MARK";
+    {
+        const Client first(xcb_connect(name.constData(), nullptr));
+        ASSERT_EQ(xcb_connection_has_error(first.get()), 0) << "the client after the probe was refused";
+        const auto cookie = xcb_intern_atom(first.get(), 0, uint16_t(std::strlen(mark)), mark);
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+            xcb_intern_atom_reply(first.get(), cookie, nullptr), &std::free);
+        ASSERT_TRUE(atom);
+        xcb_change_property(first.get(), XCB_PROP_MODE_REPLACE, rootOf(first.get()), atom->atom,
+                            XCB_ATOM_STRING, 8, 4, "kept");
+        const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> done(
+            xcb_get_input_focus_reply(first.get(), xcb_get_input_focus(first.get()), nullptr), &std::free);
+        ASSERT_TRUE(done) << "the client after the probe lost its connection";
+    }
+    const Client second(xcb_connect(name.constData(), nullptr));
+    ASSERT_EQ(xcb_connection_has_error(second.get()), 0);
+    const auto cookie = xcb_intern_atom(second.get(), 1, uint16_t(std::strlen(mark)), mark);
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(second.get(), cookie, nullptr), &std::free);
+    ASSERT_TRUE(atom);
+    EXPECT_NE(atom->atom, xcb_atom_t(XCB_ATOM_NONE)) << "the server reset: the probe's client had left";
 }
 
 // The deadline is the probe's own: a shorter one gives up sooner.
