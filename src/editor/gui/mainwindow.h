@@ -47,9 +47,9 @@ public:
 
     // The editing-mode half of start-up: hides and disables the Install
     // button when `installed`; restores the "Location" placement, raises a
-    // smaller window to 5976 x 3360 twips (and never below the least client
-    // area, the design's or what the layout needs), moves a window that would lie on no screen onto the
-    // primary one, puts `defaultKey` into the default-key box, shows the
+    // smaller window to the least client area the layout needs (whatever the
+    // frame), moves a window that would lie on no screen onto the primary
+    // one, puts `defaultKey` into the default-key box, shows the
     // window and fills the list. F1 opens `helpFile` at the focused control's
     // topic. A non-empty `readOnlyReason` (the store is not writable()) is
     // shown in a warning once the window is up; the commands that change the
@@ -142,6 +142,13 @@ private slots:
     void showListMenuFromKeyboard();
 
 private:
+    // The construction in steps: texts, tooltips and names a screen reader
+    // says; the layout and the least client area; object names, tab order
+    // and help numbers; the connections.
+    void describeControls();
+    void layOutControls();
+    void nameControls();
+    void connectControls();
     // Readies the popup menu for the current selection: Edit and Delete
     // usable only with a selected line, Add always (all three only in a
     // store that can be written), Edit the bold default item.
@@ -200,8 +207,8 @@ private:
 
     QString m_helpFile;
     HelpWindow* m_help = nullptr;
-    // The least client area: the design's, scaled to the window's font, or
-    // what the layout needs when that is more.
+    // The least client area: what the layout asks for in the window's font
+    // and style.
     QSize m_client;
     // The status window of the test run going on, else nullptr.
     LaunchWindow* m_statusForm = nullptr;
