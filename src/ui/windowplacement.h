@@ -46,7 +46,9 @@ void savePlacement(SettingsStore& store, const QWidget* window, const QString& a
 // Reads the text back: a state 0..2 is applied; in the normal state a
 // non-negative top and left and a positive height and width are applied,
 // converted at the resolution of the screen the stored frame lies on (the
-// window's own screen when it lies on none),
+// window's own screen when it lies on none). The text names no screen: a
+// frame whose middle, read at each screen's resolution, lies on more than
+// one of them is read at the first in the system's order of screens,
 // the size only to a window whose size is not fixed. SizeOnly applies the
 // state and the size, as the size of the client area, whatever the position
 // fields hold.
