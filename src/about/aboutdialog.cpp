@@ -69,10 +69,10 @@ AboutDialog::AboutDialog(QWidget* parent, const VersionInfo& info)
     // Alone at the bottom, OK is centred.
     m_buttons->setCenterButtons(true);
 
-    // One centred column, the name at the top and OK at the bottom, with
-    // room between the parts as between paragraphs.
+    // One centred column, the name at the top and OK at the bottom, a line
+    // and a half apart: a window to look at rather than to work in.
     auto* column = new QVBoxLayout(this);
-    column->setSpacing(fontMetrics().lineSpacing());
+    column->setSpacing(fontMetrics().lineSpacing() * 3 / 2);
     column->addWidget(m_nameLabel);
     column->addWidget(m_iconLabel, 0, Qt::AlignHCenter);
     column->addWidget(m_versionLabel);

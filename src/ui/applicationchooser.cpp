@@ -24,7 +24,7 @@ namespace {
 // What the list shows at the least: a dozen applications, each with room
 // for a name and a few words of its kind.
 constexpr int kShownLines = 12;
-constexpr int kShownCharacters = 48;
+constexpr int kShownCharacters = 56;
 
 // The row's place in the chooser's list of applications.
 constexpr int kIndexRole = Qt::UserRole + 1;
@@ -125,8 +125,10 @@ void ApplicationChooser::buildControls() {
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     const int line = std::max(iconSide, fontMetrics().height()) +
                      2 * style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, m_list);
-    m_list->setMinimumSize(iconSide + fontMetrics().averageCharWidth() * kShownCharacters,
-                           line * kShownLines);
+    const double letter = fontMetrics().horizontalAdvance(
+                              QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) /
+                          52.0;
+    m_list->setMinimumSize(iconSide + int(letter * kShownCharacters), line * kShownLines);
 
     // Return anywhere but on another focused button chooses, as OK does.
     m_okButton->setDefault(true);
@@ -142,6 +144,12 @@ void ApplicationChooser::buildControls() {
     rows->addWidget(m_list, 1);
     rows->addLayout(buttons);
 
+    connect(box, &QDialogButtonBox::accepted, this, &ApplicationChooser::chooseCurrent);
+    connect(box, &QDialogButtonBox::rejected, this, &ApplicationChooser::reject);
+    connectControls();
+}
+
+void ApplicationChooser::connectControls() {
     setTabOrder(m_searchEdit, m_list);
     setTabOrder(m_list, m_fileButton);
     setTabOrder(m_fileButton, m_okButton);
@@ -153,8 +161,6 @@ void ApplicationChooser::buildControls() {
     connect(m_list, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) chooseCurrent();
     });
-    connect(box, &QDialogButtonBox::accepted, this, &ApplicationChooser::chooseCurrent);
-    connect(box, &QDialogButtonBox::rejected, this, &ApplicationChooser::reject);
     connect(m_fileButton, &QPushButton::clicked, this, &ApplicationChooser::chooseFile);
 }
 

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         CentreCase{"LargerThanOwner", QRect(100, 100, 200, 100), QSize(300, 300), QPoint(50, 0)},
         CentreCase{"PastTheRightEdge", QRect(700, 500, 400, 300), QSize(200, 100), QPoint(800, 600)},
         CentreCase{"AboveAndLeftOfTheScreen", QRect(0, 0, 100, 100), QSize(300, 300), QPoint(-100, -100)},
-        // Odd differences: the half pixel is rounded in twips, not dropped.
+        // Odd differences: the half pixel is rounded, not dropped.
         CentreCase{"HalfPixel", QRect(0, 0, 101, 101), QSize(50, 50), QPoint(26, 26)}),
     velmora::testing::caseName);
 
