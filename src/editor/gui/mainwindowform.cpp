@@ -140,15 +140,21 @@ void MainWindow::layOutControls() {
     arrows->addWidget(m_downButton);
 
     // The commands in one column on the right, from Add at the top to Exit
-    // at the lower right.
+    // at the lower right. They form one group, a pixel apart like the
+    // buttons of a toolbar, so that the window stays as low as it always
+    // was and a size the user gave it still holds every control.
     auto* commands = new QVBoxLayout;
+    commands->setSpacing(1);
     for (QWidget* w : {static_cast<QWidget*>(m_addButton), static_cast<QWidget*>(m_editButton)})
         commands->addWidget(w);
     commands->addLayout(arrows);
     for (QWidget* w : {m_deleteButton, m_testButton, m_installButton}) commands->addWidget(w);
     commands->addWidget(m_aboutButton, 0, Qt::AlignHCenter);
-    commands->addWidget(m_defaultKeyLabel);
-    commands->addWidget(m_defaultKeyEdit, 0, Qt::AlignHCenter);
+    // The default key beside its label: one line, as a form field is.
+    auto* defaultKey = new QHBoxLayout;
+    defaultKey->addWidget(m_defaultKeyLabel);
+    defaultKey->addWidget(m_defaultKeyEdit);
+    commands->addLayout(defaultKey);
     commands->addStretch();
     commands->addWidget(m_exitButton);
 

@@ -43,7 +43,7 @@ public:
     // kShownLines lines, inside the frame and beside a vertical scroll bar:
     // what a window gives the list when nothing else decides.
     QSize sizeHint() const override;
-    static constexpr int kShownLines = 12;
+    static constexpr int kShownLines = 10;
 
     int lineCount() const { return topLevelItemCount(); }
     QTreeWidgetItem* line(int row) const { return topLevelItem(row); }
