@@ -1,13 +1,15 @@
 #include "about/aboutdialog.h"
 
-#include "ui/designscale.h"
+#include "ui/formmetrics.h"
 
 #include <velmora/version.h>
 
 #include <algorithm>
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -27,51 +29,56 @@ QString versionLabelText(const VersionInfo& info) {
            QString::number(info.revision) + QLatin1Char('\n') + info.legalCopyright;
 }
 
+namespace {
+// The product name stands out as a heading over the body text.
+constexpr double kHeadingScale = 1.7;
+}  // namespace
+
 AboutDialog::AboutDialog(QWidget* parent, const VersionInfo& info)
     : QDialog(parent),
       m_nameLabel(new QLabel(this)),
       m_iconLabel(new QLabel(this)),
       m_versionLabel(new QLabel(this)),
-      m_okButton(new QPushButton(QStringLiteral("OK"), this)) {
+      m_buttons(new QDialogButtonBox(this)),
+      m_okButton(m_buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)) {
     m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
     m_iconLabel->setObjectName(QStringLiteral("iconLabel"));
     m_versionLabel->setObjectName(QStringLiteral("versionLabel"));
     m_okButton->setObjectName(QStringLiteral("okButton"));
     setWindowTitle(QStringLiteral("About"));
     setModal(true);
-    setFont(interfaceFont(kDesignPointSize));
     // A fixed dialog frame: no resizing, no size grip, no help button.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    const DesignScale design(font());
 
-    m_nameLabel->setFont(interfaceFont(13.8));
+    m_nameLabel->setFont(enlargedFont(font(), kHeadingScale));
     m_nameLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_nameLabel->setText(info.productName);
 
-    // The picture box of the design; setIcon() scales the icon into it.
-    m_iconLabel->setFixedSize(design.size(492, 396));
+    // The style's size for a large icon; setIcon() scales the icon into it.
+    const int iconSide = 2 * style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
+    m_iconLabel->setFixedSize(iconSide, iconSide);
     m_iconLabel->setAlignment(Qt::AlignCenter);
 
-    // Three centred lines, as designed; a legal notice wider than the design
-    // widens the window rather than wrapping or being cut off.
+    // Three centred lines; a legal notice wider than the rest widens the
+    // window rather than wrapping or being cut off.
     m_versionText = versionLabelText(info);
     m_versionLabel->setText(m_versionText);
     m_versionLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    // At least the design's button size; alone at the bottom, it is centred.
-    m_okButton->setMinimumSize(design.size(972, 396));
+    // Alone at the bottom, OK is centred.
+    m_buttons->setCenterButtons(true);
 
-    // One centred column, the name at the top and OK at the bottom.
+    // One centred column, the name at the top and OK at the bottom, a line
+    // and a half apart: a window to look at rather than to work in.
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(design.margins(120, 108, 120, 96));
-    column->setSpacing(design.y(108));
+    column->setSpacing(fontMetrics().lineSpacing() * 3 / 2);
     column->addWidget(m_nameLabel);
     column->addWidget(m_iconLabel, 0, Qt::AlignHCenter);
     column->addWidget(m_versionLabel);
     column->addStretch();
-    column->addWidget(m_okButton, 0, Qt::AlignHCenter);
-    setFixedSize(design.size(2916, 3144).expandedTo(column->totalMinimumSize()));
+    column->addWidget(m_buttons);
+    setFixedSize(column->totalSizeHint().expandedTo(column->totalMinimumSize()));
     // Laid out now rather than at the first show: the window is measured
     // and placed before it is shown.
     column->activate();
@@ -79,7 +86,7 @@ AboutDialog::AboutDialog(QWidget* parent, const VersionInfo& info)
     m_okButton->setDefault(true);
     m_okButton->setAutoDefault(true);
     m_okButton->setFocus();
-    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
 
 void AboutDialog::setIcon(const QIcon& icon) {

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QString>
 
+class QDialogButtonBox;
 class QLabel;
 class QPushButton;
 
@@ -35,7 +36,7 @@ public:
     // Creates the controls and fills the name and version labels from `info`.
     explicit AboutDialog(QWidget* parent = nullptr, const VersionInfo& info = programVersion());
 
-    // Shows `icon` above the version, scaled to fit the design's picture box.
+    // Shows `icon` above the version, scaled to fit its picture box.
     void setIcon(const QIcon& icon);
 
     // The version label's text as set: versionLabelText() of the `info`
@@ -46,6 +47,7 @@ private:
     QLabel* const m_nameLabel;
     QLabel* const m_iconLabel;
     QLabel* const m_versionLabel;
+    QDialogButtonBox* const m_buttons;
     QPushButton* const m_okButton;
     QString m_versionText;
 };

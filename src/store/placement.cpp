@@ -4,11 +4,14 @@
 
 #include <QStringList>
 
+#include <cmath>
 #include <limits>
 
 namespace velmora {
 
 namespace {
+constexpr double kTwipsPerInch = 1440.0;
+
 // Clamped before rounding: a field of hundreds of digits reads as infinity,
 // which no integer conversion may be handed.
 std::int32_t toInt32(double value) {
@@ -19,6 +22,22 @@ std::int32_t toInt32(double value) {
     return std::int32_t(roundHalfEven(value));
 }
 }  // namespace
+
+std::int32_t pixelsToTwips(int pixels, double dpi) {
+    return std::int32_t(std::lround(pixels * (kTwipsPerInch / dpi)));
+}
+
+int twipsToPixels(double twips, double dpi) { return int(std::lround(twips / (kTwipsPerInch / dpi))); }
+
+Placement placementFromPixels(const QRect& frame, Resolution dpi) {
+    return {pixelsToTwips(frame.top(), dpi.y), pixelsToTwips(frame.left(), dpi.x),
+            pixelsToTwips(frame.height(), dpi.y), pixelsToTwips(frame.width(), dpi.x), 0};
+}
+
+QRect pixelsFromPlacement(const Placement& p, Resolution dpi) {
+    return QRect(twipsToPixels(p.left, dpi.x), twipsToPixels(p.top, dpi.y), twipsToPixels(p.width, dpi.x),
+                 twipsToPixels(p.height, dpi.y));
+}
 
 Placement parsePlacement(const QString& text) {
     Placement p;

@@ -2,7 +2,12 @@
 // The stored placement text of a window: "top;left;height;width;state" in
 // twips, state 0 normal, 1 minimised, 2 maximised. Read into 32-bit numbers,
 // since wide or multiple screens overflow 16 bits.
+//
+// Twips are the stored form only: windows work in pixels, and the text is
+// turned into pixels and back here, at the resolution of the screen the
+// window is on (1440 twips to an inch, so 15 to a pixel at 96 dpi).
 
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -14,6 +19,24 @@ struct Placement {
     std::int32_t state = 0;
     bool operator==(const Placement&) const = default;
 };
+
+// A screen's logical resolution in dots per inch, across and down.
+struct Resolution {
+    double x = 96.0;
+    double y = 96.0;
+    bool operator==(const Resolution&) const = default;
+};
+
+// One length between pixels and twips at `dpi` dots per inch, rounded to the
+// nearest whole unit (halves away from zero).
+std::int32_t pixelsToTwips(int pixels, double dpi);
+int twipsToPixels(double twips, double dpi);
+
+// A frame in pixels as the fields of a stored placement, state 0.
+Placement placementFromPixels(const QRect& frame, Resolution dpi);
+// The frame in pixels that a stored placement stands for; the state is not
+// part of it. A field that is negative or 0 comes back as it was converted.
+QRect pixelsFromPlacement(const Placement& placement, Resolution dpi);
 
 // Reads a placement text field by field: a field counts only when its ";" stands
 // at position 3 or later, and the first field that does not count leaves it

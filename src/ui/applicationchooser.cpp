@@ -1,8 +1,7 @@
 #include "ui/applicationchooser.h"
 
-#include "ui/designscale.h"
-
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,11 +15,16 @@
 #include <QStandardItemModel>
 #include <QStyle>
 
+#include <algorithm>
 #include <utility>
 
 namespace velmora {
 
 namespace {
+// What the list shows at the least: a dozen applications, each with room
+// for a name and a few words of its kind.
+constexpr int kShownLines = 12;
+constexpr int kShownCharacters = 56;
 
 // The row's place in the chooser's list of applications.
 constexpr int kIndexRole = Qt::UserRole + 1;
@@ -88,7 +92,6 @@ ApplicationChooser::ApplicationChooser(QList<InstalledApplication> applications,
 ApplicationChooser::~ApplicationChooser() = default;
 
 void ApplicationChooser::buildControls() {
-    setFont(interfaceFont(kDesignPointSize));
     setWindowTitle(QStringLiteral("Select application"));
     // Resizable, so it may be maximised; a modal dialog is not minimised.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -102,8 +105,9 @@ void ApplicationChooser::buildControls() {
     m_list = new QListView(this);
     m_fileButton = new QPushButton(QStringLiteral("&File..."), this);
     m_fileButton->setToolTip(QStringLiteral("Choose a program or document file instead"));
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* box = new QDialogButtonBox(this);
+    m_okButton = box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    m_cancelButton = box->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
 
     const std::pair<QWidget*, const char*> names[] = {
         {m_searchLabel, "searchLabel"}, {m_searchEdit, "searchEdit"}, {m_list, "applicationList"},
@@ -114,13 +118,17 @@ void ApplicationChooser::buildControls() {
     m_searchEdit->setAccessibleName(QStringLiteral("Search applications"));
     m_list->setAccessibleName(QStringLiteral("Applications"));
 
-    const DesignScale design(font());
-    const int iconSide = qMax(24, design.y(360));
+    const int iconSide = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
     m_list->setIconSize(QSize(iconSide, iconSide));
     m_list->setUniformItemSizes(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setMinimumSize(design.size(4800, 4800));
+    const int line = std::max(iconSide, fontMetrics().height()) +
+                     2 * style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, m_list);
+    const double letter = fontMetrics().horizontalAdvance(
+                              QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) /
+                          52.0;
+    m_list->setMinimumSize(iconSide + int(letter * kShownCharacters), line * kShownLines);
 
     // Return anywhere but on another focused button chooses, as OK does.
     m_okButton->setDefault(true);
@@ -130,16 +138,18 @@ void ApplicationChooser::buildControls() {
     searchRow->addWidget(m_searchEdit, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_fileButton);
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
+    buttons->addWidget(box, 1);
     auto* rows = new QVBoxLayout(this);
-    rows->setContentsMargins(design.margins(120, 120, 120, 120));
-    rows->setSpacing(design.y(90));
     rows->addLayout(searchRow);
     rows->addWidget(m_list, 1);
     rows->addLayout(buttons);
 
+    connect(box, &QDialogButtonBox::accepted, this, &ApplicationChooser::chooseCurrent);
+    connect(box, &QDialogButtonBox::rejected, this, &ApplicationChooser::reject);
+    connectControls();
+}
+
+void ApplicationChooser::connectControls() {
     setTabOrder(m_searchEdit, m_list);
     setTabOrder(m_list, m_fileButton);
     setTabOrder(m_fileButton, m_okButton);
@@ -151,9 +161,7 @@ void ApplicationChooser::buildControls() {
     connect(m_list, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) chooseCurrent();
     });
-    connect(m_okButton, &QPushButton::clicked, this, &ApplicationChooser::chooseCurrent);
     connect(m_fileButton, &QPushButton::clicked, this, &ApplicationChooser::chooseFile);
-    connect(m_cancelButton, &QPushButton::clicked, this, &ApplicationChooser::reject);
 }
 
 void ApplicationChooser::fillList() {

@@ -58,6 +58,8 @@ private slots:
 
 private:
     void buildControls();
+    // Tab order, the search box's keys and the connections.
+    void connectControls();
     void fillList();
     // The application of a row of the list; nullptr for no row.
     const InstalledApplication* applicationAt(const QModelIndex& index) const;

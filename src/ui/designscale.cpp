@@ -1,18 +1,25 @@
 #include "ui/designscale.h"
 
-#include "ui/windowplacement.h"
-
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QLineEdit>
-#include <QStyle>
-#include <QStyleOptionFrame>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
 
 namespace velmora {
+
+namespace {
+double twipsPerPixelX() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return 1440.0 / (screen ? screen->logicalDotsPerInchX() : 96.0);
+}
+double twipsPerPixelY() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return 1440.0 / (screen ? screen->logicalDotsPerInchY() : 96.0);
+}
+}  // namespace
 
 QFont interfaceFont(double designPointSize) {
     QFont font = QApplication::font();
@@ -46,27 +53,6 @@ QSize DesignScale::size(double width, double height) const { return QSize(x(widt
 
 QMargins DesignScale::margins(double left, double top, double right, double bottom) const {
     return QMargins(x(left), y(top), x(right), y(bottom));
-}
-
-QSize lineEditSizeFor(const QLineEdit* edit, const QString& text) {
-    // What QLineEdit::sizeHint() adds around its text: 2 pixels of margin on
-    // either side and 1 above and below, the text margins, and one pixel for
-    // the cursor; the style adds its frame.
-    constexpr int kMarginX = 2, kMarginY = 1, kCursor = 1;
-    const QFontMetricsF metrics(edit->font());
-    const QMargins textMargins = edit->textMargins();
-    const int width = int(std::ceil(metrics.horizontalAdvance(text))) + 2 * kMarginX + kCursor +
-                      textMargins.left() + textMargins.right();
-    const int height =
-        int(std::ceil(metrics.height())) + 2 * kMarginY + textMargins.top() + textMargins.bottom();
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.lineWidth =
-        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    option.features = QStyleOptionFrame::None;
-    return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(width, height), edit);
 }
 
 }  // namespace velmora

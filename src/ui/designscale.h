@@ -1,15 +1,13 @@
 #pragma once
-// The window designs are given in twips (15 to a pixel at 96 dpi) for the
-// design font, "MS Sans Serif" 8. A DesignScale turns such lengths into
+// The status window's design, given in twips (15 to a pixel at 96 dpi) for
+// the design font, "MS Sans Serif" 8; every other window is laid out by its
+// style and font alone. A DesignScale turns such lengths into
 // pixels for the font a window really has, as dialogs scale with their font;
 // Qt's layouts then give the controls what they need beyond that.
 
 #include <QFont>
 #include <QMargins>
 #include <QSize>
-
-class QLineEdit;
-class QString;
 
 namespace velmora {
 
@@ -49,10 +47,5 @@ public:
 private:
     FontScale m_scale;
 };
-
-// The size at which `edit`, in its font and style, shows `text` whole with
-// the cursor after it: for a box whose width is meant for its longest value
-// rather than for Qt's general-purpose default.
-QSize lineEditSizeFor(const QLineEdit* edit, const QString& text);
 
 }  // namespace velmora

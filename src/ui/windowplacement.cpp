@@ -15,23 +15,10 @@
 
 namespace velmora {
 
-namespace {
-double logicalDpiX() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchX() : 96.0;
+Resolution resolutionOf(const QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? Resolution{screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY()} : Resolution{};
 }
-double logicalDpiY() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInchY() : 96.0;
-}
-}  // namespace
-
-double twipsPerPixelX() { return 1440.0 / logicalDpiX(); }
-double twipsPerPixelY() { return 1440.0 / logicalDpiY(); }
-int twipsToPixelsX(double twips) { return int(std::lround(twips / twipsPerPixelX())); }
-int twipsToPixelsY(double twips) { return int(std::lround(twips / twipsPerPixelY())); }
-double pixelsToTwipsX(int pixels) { return pixels * twipsPerPixelX(); }
-double pixelsToTwipsY(int pixels) { return pixels * twipsPerPixelY(); }
 
 namespace {
 // Frame size beyond the client area; known once the window manager has framed
@@ -170,25 +157,41 @@ private:
 };
 }  // namespace
 
-TwipRect windowTwips(const QWidget* window) {
-    const QRect f = window->frameGeometry();
-    return {pixelsToTwipsY(f.top()), pixelsToTwipsX(f.left()), pixelsToTwipsY(f.height()),
-            pixelsToTwipsX(f.width())};
+namespace {
+Resolution resolutionOfScreen(const QScreen* screen) {
+    return Resolution{screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY()};
+}
+
+// The resolution a stored frame is read at: that of the screen it comes to
+// lie on, found by reading it at each screen's resolution in turn; the
+// window's own screen's when it lies on none (its monitor is gone, or only
+// the size is stored).
+Resolution resolutionForStored(const Placement& p, const QWidget* window) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect frame = pixelsFromPlacement(p, resolutionOfScreen(screen));
+        const QPoint anchor = frame.width() > 0 && frame.height() > 0 ? frame.center() : frame.topLeft();
+        if (screen->geometry().contains(anchor)) return resolutionOfScreen(screen);
+    }
+    return resolutionOf(window);
+}
+
+// The resolution a frame in pixels is stored at: that of the screen holding
+// its centre, else the window's own screen's.
+Resolution resolutionForFrame(const QRect& frame, const QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::screenAt(frame.center())) return resolutionOfScreen(screen);
+    return resolutionOf(window);
+}
+}  // namespace
+
+Placement windowTwips(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    return placementFromPixels(frame, resolutionForFrame(frame, window));
 }
 
 void setOuterSize(QWidget* window, int width, int height, QSize leastClient) {
     if (frameUnknown(window)) OuterSizeKeeper::of(window)->ask(width, height, leastClient);
     applyOuterSize(window, QSize(width, height), frameExtra(window), leastClient);
 }
-
-void setWindowTop(QWidget* window, double twips) {
-    window->move(window->frameGeometry().left(), twipsToPixelsY(twips));
-}
-void setWindowLeft(QWidget* window, double twips) {
-    window->move(twipsToPixelsX(twips), window->frameGeometry().top());
-}
-void setWindowHeight(QWidget* window, double twips) { setOuterSize(window, 0, twipsToPixelsY(twips)); }
-void setWindowWidth(QWidget* window, double twips) { setOuterSize(window, twipsToPixelsX(twips), 0); }
 
 PlacementScope platformPlacementScope() {
     return onWayland() ? PlacementScope::SizeOnly : PlacementScope::Everything;
@@ -206,13 +209,10 @@ void savePlacement(SettingsStore& store, const QWidget* window, const QString& a
                    const QString& key, PlacementScope scope, const std::optional<QRect>& outer) {
     if (scope == PlacementScope::Nothing) return;
     if (!inNormalState(window)) return;
-    TwipRect r = windowTwips(window);
-    if (outer) {
-        // The toolkit may not have learnt of the frame yet when the window
-        // closes soon after it was framed.
-        r = {pixelsToTwipsY(outer->top()), pixelsToTwipsX(outer->left()), pixelsToTwipsY(outer->height()),
-             pixelsToTwipsX(outer->width())};
-    }
+    // The toolkit may not have learnt of the frame yet when the window
+    // closes soon after it was framed: the display's own view comes first.
+    const QRect frame = outer.value_or(window->frameGeometry());
+    const Resolution dpi = resolutionForFrame(frame, window);
     if (scope == PlacementScope::SizeOnly) {
         // The position the compositor reports is its own business (0, 0 or
         // its shadow margin); the one stored from a desktop that lets the
@@ -220,19 +220,12 @@ void savePlacement(SettingsStore& store, const QWidget* window, const QString& a
         // client area's: the frame is drawn by the toolkit itself on some
         // compositors and by the compositor on others, and restoring applies
         // the same client size, so the window cannot grow by its frame.
-        const auto height = std::int32_t(std::lround(pixelsToTwipsY(window->height())));
-        const auto width = std::int32_t(std::lround(pixelsToTwipsX(window->width())));
-        store.write(app, section, key, withSizeKept(store.read(app, section, key), height, width));
+        const Placement client = placementFromPixels(QRect(QPoint(), window->size()), dpi);
+        store.write(app, section, key,
+                    withSizeKept(store.read(app, section, key), client.height, client.width));
         return;
     }
-    const auto height = std::int32_t(std::lround(r.height));
-    const auto width = std::int32_t(std::lround(r.width));
-    Placement p;
-    p.top = std::int32_t(std::lround(r.top));
-    p.left = std::int32_t(std::lround(r.left));
-    p.height = height;
-    p.width = width;
-    store.write(app, section, key, formatPlacement(p));
+    store.write(app, section, key, formatPlacement(placementFromPixels(frame, dpi)));
 }
 
 void restorePlacement(const SettingsStore& store, QWidget* window, const QString& app, const QString& section,
@@ -244,20 +237,22 @@ void restorePlacement(const SettingsStore& store, QWidget* window, const QString
     else if (p.state == 1) window->setWindowState(Qt::WindowMinimized);
     else if (p.state == 2) window->setWindowState(Qt::WindowMaximized);
     if (!inNormalState(window)) return;
+    const QRect stored = pixelsFromPlacement(p, resolutionForStored(p, window));
     if (scope == PlacementScope::Everything) {
-        if (p.top >= 0) setWindowTop(window, p.top);
-        if (p.left >= 0) setWindowLeft(window, p.left);
+        const QPoint at = window->frameGeometry().topLeft();
+        if (p.top >= 0 || p.left >= 0)
+            window->move(p.left >= 0 ? stored.left() : at.x(), p.top >= 0 ? stored.top() : at.y());
     }
     // A window of fixed size has the size its content needs.
     if (window->minimumSize() == window->maximumSize()) return;
     if (scope == PlacementScope::SizeOnly) {
         // The client size, as saved.
-        window->resize(p.width > 0 ? twipsToPixelsX(p.width) : window->width(),
-                       p.height > 0 ? twipsToPixelsY(p.height) : window->height());
+        window->resize(p.width > 0 ? stored.width() : window->width(),
+                       p.height > 0 ? stored.height() : window->height());
         return;
     }
-    if (p.height > 0) setWindowHeight(window, p.height);
-    if (p.width > 0) setWindowWidth(window, p.width);
+    if (p.width > 0 || p.height > 0)
+        setOuterSize(window, p.width > 0 ? stored.width() : 0, p.height > 0 ? stored.height() : 0);
 }
 
 QSize outerSize(const QWidget* window, const QMargins& expectedFrame) {
@@ -269,6 +264,12 @@ QSize outerSize(const QWidget* window, const QMargins& expectedFrame) {
     return window->size().grownBy(expectedFrame);
 }
 
+QPoint centredPosition(QSize outer, const QRect& area, double verticalAt) {
+    const double left = area.left() + (area.width() - outer.width()) / 2.0;
+    const double top = area.top() + area.height() * verticalAt - outer.height() / 2.0;
+    return {int(std::lround(left)), int(std::lround(top))};
+}
+
 void centerOverOwner(QWidget* window, const QWidget* owner) {
     setMousePointer(MousePointer::ArrowBusy);
     const QRect o = owner->frameGeometry();
@@ -277,19 +278,12 @@ void centerOverOwner(QWidget* window, const QWidget* owner) {
     // half a title bar too low.
     const QMargins ownerFrame(owner->geometry().left() - o.left(), owner->geometry().top() - o.top(),
                               o.right() - owner->geometry().right(), o.bottom() - owner->geometry().bottom());
-    const QSize w = outerSize(window, ownerFrame);
-    const double ownerTop = pixelsToTwipsY(o.top());
-    const double ownerLeft = pixelsToTwipsX(o.left());
-    const double top = ownerTop + (pixelsToTwipsY(o.height()) - pixelsToTwipsY(w.height())) / 2.0;
-    const double left = ownerLeft + (pixelsToTwipsX(o.width()) - pixelsToTwipsX(w.width())) / 2.0;
-    window->move(twipsToPixelsX(left), twipsToPixelsY(top));
+    window->move(centredPosition(outerSize(window, ownerFrame), o));
     setMousePointer(MousePointer::Default);
 }
 
 QPoint centredOnScreen(QSize outer, const QRect& screen) {
-    const double top = (pixelsToTwipsY(screen.height()) * 0.85) / 2.0 - pixelsToTwipsY(outer.height()) / 2.0;
-    const double left = pixelsToTwipsX(screen.width()) / 2.0 - pixelsToTwipsX(outer.width()) / 2.0;
-    return {screen.left() + twipsToPixelsX(left), screen.top() + twipsToPixelsY(top)};
+    return centredPosition(outer, screen, kScreenCentreHeight);
 }
 
 void centerOnScreen(QWidget* window, const std::optional<QMargins>& expectedFrame) {

@@ -2,9 +2,10 @@
 // Where windows stand and how large they are: savePlacement and
 // restorePlacement through the placement text kept in the settings store,
 // centring, and the outer size of a window whose frame is still to come.
-// Positions and sizes of whole windows are twips of the primary screen's
-// logical resolution (15 to a pixel at 96 dpi), whatever the font.
+// Everything here is in pixels; the stored text is in twips, converted by
+// the store's placement functions at the resolution of the window's screen.
 
+#include "store/placement.h"
 #include "store/settingsstore.h"
 
 #include <QPoint>
@@ -18,14 +19,9 @@ class QWidget;
 
 namespace velmora {
 
-// Twips per pixel of the primary screen's logical resolution (15 at 96 dpi).
-double twipsPerPixelX();
-double twipsPerPixelY();
-
-int twipsToPixelsX(double twips);
-int twipsToPixelsY(double twips);
-double pixelsToTwipsX(int pixels);
-double pixelsToTwipsY(int pixels);
+// The logical resolution of the screen `window` is on (of the primary screen
+// while it is on none): what its stored placement is converted with.
+Resolution resolutionOf(const QWidget* window);
 
 // How much of a placement the window system leaves to the program.
 enum class PlacementScope {
@@ -36,7 +32,8 @@ enum class PlacementScope {
 // Everything, except SizeOnly on native Wayland.
 PlacementScope platformPlacementScope();
 
-// Writes top, left, height and width (twips, frame included) and state 0 —
+// Writes top, left, height and width (frame included) in twips of the
+// window's screen and state 0 —
 // only when the window is in the normal state; otherwise the stored text stays.
 // SizeOnly keeps the stored position as it is and writes the size of the
 // client area, frame excluded; Nothing writes nothing. `outer`, when given,
@@ -48,6 +45,10 @@ void savePlacement(SettingsStore& store, const QWidget* window, const QString& a
 
 // Reads the text back: a state 0..2 is applied; in the normal state a
 // non-negative top and left and a positive height and width are applied,
+// converted at the resolution of the screen the stored frame lies on (the
+// window's own screen when it lies on none). The text names no screen: a
+// frame whose middle, read at each screen's resolution, lies on more than
+// one of them is read at the first in the system's order of screens,
 // the size only to a window whose size is not fixed. SizeOnly applies the
 // state and the size, as the size of the client area, whatever the position
 // fields hold.
@@ -58,11 +59,10 @@ void restorePlacement(const SettingsStore& store, QWidget* window, const QString
 // monitor that held it is gone.
 bool liesOffEveryScreen(const QWidget* window);
 
-// The window's frame rectangle in twips: top, left, height, width.
-struct TwipRect {
-    double top, left, height, width;
-};
-TwipRect windowTwips(const QWidget* window);
+// The window's frame rectangle as it would be stored: twips at the
+// resolution of its screen.
+Placement windowTwips(const QWidget* window);
+using TwipRect = Placement;
 
 // Gives `window` an outer width and height in pixels, frame included; a side
 // given as 0 or less stays as it is. The client area never becomes smaller
@@ -74,25 +74,26 @@ TwipRect windowTwips(const QWidget* window);
 // meanwhile. Calls made before that add to what is asked.
 void setOuterSize(QWidget* window, int width, int height, QSize leastClient = QSize());
 
-// Sets the frame's top/left, and the outer height/width through
-// setOuterSize; twips.
-void setWindowTop(QWidget* window, double twips);
-void setWindowLeft(QWidget* window, double twips);
-void setWindowHeight(QWidget* window, double twips);
-void setWindowWidth(QWidget* window, double twips);
-
 // The outer size of `window`: its frame once the window manager has framed
 // it, before that its client area grown by `expectedFrame`.
 QSize outerSize(const QWidget* window, const QMargins& expectedFrame = {});
 
-// Centres `window` over `owner` (frame geometry, twip arithmetic in floating
-// point, no clamping to the screen); arrow-with-hourglass meanwhile. A window
-// not framed yet is taken to get the same frame as its owner has.
+// The one centring rule of every window: the top-left corner of a frame of
+// size `outer` centred across `area`, with its vertical centre at
+// `verticalAt` of the area's height (0.5: the middle). Pixels, rounded to
+// the nearest pixel (halves away from zero), no clamping.
+QPoint centredPosition(QSize outer, const QRect& area, double verticalAt = 0.5);
+
+// How high windows centred on a screen have their vertical centre: a little
+// above the middle, where the eye expects a window that asks for attention.
+inline constexpr double kScreenCentreHeight = 0.425;
+
+// Centres `window` over `owner`'s frame; arrow-with-hourglass meanwhile. A
+// window not framed yet is taken to get the same frame as its owner has.
 void centerOverOwner(QWidget* window, const QWidget* owner);
 
-// Where a window of outer size `outer` goes on `screen` to be centred
-// horizontally with its vertical centre at 42.5 % of the screen's height:
-// the top-left corner of its frame, in the screen's coordinates (pixels).
+// centredPosition() on `screen` at kScreenCentreHeight, in the screen's
+// coordinates.
 QPoint centredOnScreen(QSize outer, const QRect& screen);
 
 // Centres `window` horizontally on the screen with its vertical centre at

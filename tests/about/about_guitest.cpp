@@ -3,7 +3,7 @@
 
 #include "casename.h"
 #include "controls.h"
-#include "ui/designscale.h"
+#include "knowndesktop.h"
 #include "ui/pointer.h"
 #include "ui/windowplacement.h"
 
@@ -46,8 +46,9 @@ TEST(About, ShowsNameDescriptionVersionAndNotice) {
     EXPECT_FALSE(versionLabel(about)->text().contains(QLatin1Char('\r')));
     EXPECT_TRUE(nameLabel(about)->alignment() & Qt::AlignHCenter);
     EXPECT_TRUE(versionLabel(about)->alignment() & Qt::AlignHCenter);
-    // 13.8 points against the design's 8.25, from the desktop font.
-    EXPECT_NEAR(nameLabel(about)->font().pointSizeF(), QApplication::font().pointSizeF() * 13.8 / 8.25, 0.01);
+    // A heading over the desktop font: the same family, well larger.
+    EXPECT_EQ(nameLabel(about)->font().family(), QApplication::font().family());
+    EXPECT_GE(nameLabel(about)->font().pointSizeF(), QApplication::font().pointSizeF() * 1.5);
 }
 
 TEST(About, NothingOfTheVersionLabelIsCutOff) {
@@ -59,8 +60,9 @@ TEST(About, NothingOfTheVersionLabelIsCutOff) {
         EXPECT_LE(metrics.horizontalAdvance(line), version->width()) << line.toStdString();
     EXPECT_GE(version->font().pointSizeF(), 7.0);
     EXPECT_LE(version->heightForWidth(version->width()), version->height());
-    EXPECT_LE(version->geometry().bottom(), okButton(about)->geometry().top());
-    EXPECT_TRUE(about.rect().contains(okButton(about)->geometry()));
+    const QRect ok(okButton(about)->mapTo(&about, QPoint(0, 0)), okButton(about)->size());
+    EXPECT_LE(version->geometry().bottom(), ok.top());
+    EXPECT_TRUE(about.rect().contains(ok));
 }
 
 struct VersionCase {
@@ -87,12 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"EmptyFields", {QString(), QString(), 0, 0, 0, QString()}, "\nVersion 0.0.0\n"}),
     velmora::testing::caseName);
 
-TEST(About, IsAFixedModalDialogOfTheDesignSize) {
+TEST(About, IsAFixedModalDialogNoSmallerThanItUsedToBe) {
+    velmora::testing::KnownDesktop desktop;
+    ASSERT_NO_FATAL_FAILURE(desktop.use());
     AboutDialog about;
     EXPECT_TRUE(about.isModal());
-    const QSize design = DesignScale(about.font()).size(2916, 3144);
-    EXPECT_GE(about.width(), design.width());
-    EXPECT_GE(about.height(), design.height());
+    // On the known desktop the window used to be 220 x 206 pixels; what it
+    // holds fits (the font tests), and it has not shrunk.
+    EXPECT_GE(about.width(), 220);
+    EXPECT_GE(about.height(), 206);
     EXPECT_EQ(about.minimumSize(), about.maximumSize());
 }
 
@@ -159,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         CentreCase{"LargerThanOwner", QRect(100, 100, 200, 100), QSize(300, 300), QPoint(50, 0)},
         CentreCase{"PastTheRightEdge", QRect(700, 500, 400, 300), QSize(200, 100), QPoint(800, 600)},
         CentreCase{"AboveAndLeftOfTheScreen", QRect(0, 0, 100, 100), QSize(300, 300), QPoint(-100, -100)},
-        // Odd differences: the half pixel is rounded in twips, not dropped.
+        // Odd differences: the half pixel is rounded, not dropped.
         CentreCase{"HalfPixel", QRect(0, 0, 101, 101), QSize(50, 50), QPoint(26, 26)}),
     velmora::testing::caseName);
 

@@ -182,7 +182,7 @@ TEST_F(WindowManagerKeys, TheTaskEditorOpensCentredOverTheMainWindow) {
     const QRect owner = frameOf(main);
     const QRect placed = frameOf(editor);
     ASSERT_TRUE(owner.isValid() && placed.isValid());
-    // Frame over frame, within the rounding of twips to pixels.
+    // Frame over frame, within the rounding to whole pixels.
     EXPECT_NEAR(placed.center().x(), owner.center().x(), 2) << "main " << owner.x() << "," << owner.y();
     EXPECT_NEAR(placed.center().y(), owner.center().y(), 2) << "editor " << placed.x() << "," << placed.y();
     ASSERT_TRUE(m_desktop->keys({QStringLiteral("Escape")}));

@@ -203,7 +203,7 @@ TEST_F(ListCommandsTest, AddOpensANewTaskCentredAndListsItAfterOK) {
     EXPECT_EQ(editorsSeen, 1);
     EXPECT_EQ(seenCaption, QStringLiteral("New Task"));
     EXPECT_EQ(seenTaskNumber, 0);
-    // The frames centred, in twips and rounded to pixels once: within a pixel
+    // The frames centred in pixels, rounded once: within a pixel
     // of the centre computed in pixels.
     const QPoint centre = centredOver(form->frameGeometry(), seenPlace.size());
     EXPECT_NEAR(seenPlace.left(), centre.x(), 1);

@@ -506,26 +506,24 @@ TEST_F(MainWindowTest, LeftButtonSelectsAndShowsNoMenu) {
 // ---- Placement and the unload ---------------------------------------------------
 
 // The placement tests run on the known desktop (knowndesktop.h), 15 twips
-// to a pixel. There the design's client area of 5880 x 3000 twips takes
-// 5880 * 1.1311 / 15 = 443.4 by 3000 * 0.984375 / 15 = 196.9 pixels; the
-// layout's column of buttons needs more height than that, and it decides.
-// The least outer size is the client area and the design's room for the
-// frame: width * 15 + 96 twips (a whole pixel more than 6.4, so 7 pixels)
-// by height * 15 + 360 (24 pixels), larger than the plain 5976 x 3360.
+// to a pixel. There the window's client area used to be 443 pixels wide and
+// at least 197 high; the layout now decides it, and it is no smaller. The
+// least outer size is the client area and the frame the platform gives it,
+// 2 pixels on every side.
 class MainWindowKnownDesktopTest : public MainWindowTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(desktop.use());
         MainWindowTest::SetUp();
         client = form->size();
-        ASSERT_EQ(client.width(), 443) << "the design's width in this font";
-        ASSERT_GE(client.height(), 197) << "at least the design's height in this font";
+        ASSERT_GE(client.width(), 443) << "narrower than it used to be";
+        ASSERT_GE(client.height(), 197) << "lower than it used to be";
         ASSERT_EQ(form->minimumSize(), client);
         ASSERT_EQ(form->maximumSize(), client);
     }
 
     // The least outer size in pixels, and in twips as the placement holds it.
-    QSize leastOuter() const { return client + QSize(7, 24); }
+    QSize leastOuter() const { return client + QSize(4, 4); }
     int leastOuterTwipsHeight() const { return leastOuter().height() * 15; }
     int leastOuterTwipsWidth() const { return leastOuter().width() * 15; }
     QString twips(int n) const { return QString::number(n); }
@@ -575,7 +573,7 @@ INSTANTIATE_TEST_SUITE_P(Placements, RestoreTest,
                              PlacementCase{"Larger", "1320;912;4500;7500;0", 88, 61, 4500, 7500, false},
                              PlacementCase{"NothingStored", "", 0, 0, 0, 0, false},
                              PlacementCase{"OneCharacterFirstField", "5;912;3360;5976;0", 0, 0, 0, 0, false},
-                             PlacementCase{"SmallerThanTheDesign", "1320;912;1000;2000;0", 88, 61, 0, 0,
+                             PlacementCase{"SmallerThanTheLayoutNeeds", "1320;912;1000;2000;0", 88, 61, 0, 0,
                                            false},
                              PlacementCase{"Garbage", "x;y;z", 0, 0, 0, 0, false},
                              PlacementCase{"Maximised", "1320;912;3360;5976;2", -1, -1, 0, 0, true}),

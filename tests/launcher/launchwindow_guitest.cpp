@@ -452,8 +452,8 @@ TEST_F(OverlayTest, TheKeyboardGoesBackWhenTheWaitEndsAndUnloadTakesThePictureAw
     EXPECT_FALSE(windows.overlay->shown);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(location(), QStringLiteral("1320;912;%1;%2;0")
-                              .arg(std::lround(pixelsToTwipsY(form.height())))
-                              .arg(std::lround(pixelsToTwipsX(form.width()))))
+                              .arg(pixelsToTwips(form.height(), 96.0))
+                              .arg(pixelsToTwips(form.width(), 96.0)))
         << "seen on the overlay: the size is kept, the stored position stays";
 }
 

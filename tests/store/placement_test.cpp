@@ -129,5 +129,51 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeKeptCase{"not_a_placement", "hello", "-1;-1;4500;7500;0"}),
     velmora::testing::caseName);
 
+// ---- pixels and twips --------------------------------------------------------
+
+struct ResolutionCase {
+    const char* name;
+    Resolution dpi;
+    QRect frame;         // pixels
+    const char* stored;  // the text the frame is stored as
+    friend void PrintTo(const ResolutionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PixelsAndTwipsTest : public ::testing::TestWithParam<ResolutionCase> {};
+
+TEST_P(PixelsAndTwipsTest, StoreTheFrameAndGiveTheSamePixelsBack) {
+    const ResolutionCase& c = GetParam();
+    const Placement stored = placementFromPixels(c.frame, c.dpi);
+    EXPECT_EQ(formatPlacement(stored), QString::fromUtf8(c.stored));
+    EXPECT_EQ(pixelsFromPlacement(parsePlacement(formatPlacement(stored)), c.dpi), c.frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, PixelsAndTwipsTest,
+    ::testing::Values(
+        // 15 twips to a pixel: the values every earlier version stored.
+        ResolutionCase{"dpi96", {96, 96}, QRect(61, 88, 398, 224), "1320;915;3360;5970;0"},
+        // 10 twips to a pixel: the same frame takes fewer twips.
+        ResolutionCase{"dpi144", {144, 144}, QRect(61, 88, 398, 224), "880;610;2240;3980;0"},
+        // 1440 / 120 = 12.
+        ResolutionCase{"dpi120", {120, 120}, QRect(0, 0, 640, 480), "00;00;5760;7680;0"},
+        // Across and down differ on some displays.
+        ResolutionCase{"dpi96across144down", {96, 144}, QRect(10, 20, 300, 200), "200;150;2000;4500;0"},
+        // 1440 / 110 = 13.09...: twips round, and still give the pixels back.
+        ResolutionCase{"dpi110", {110, 110}, QRect(7, 13, 333, 211), "170;92;2762;4359;0"},
+        ResolutionCase{"negative_position", {144, 144}, QRect(-50, -20, 300, 200), "-200;-500;2000;3000;0"},
+        // Three 4K screens at 144 dpi side by side: beyond 16 bits.
+        ResolutionCase{"wide_desktop", {144, 144}, QRect(11000, 100, 800, 600), "1000;110000;6000;8000;0"}),
+    velmora::testing::caseName);
+
+TEST(PixelsAndTwips, OneLengthRoundsHalfAwayFromZero) {
+    // 1440 / 192 = 7.5 twips to a pixel.
+    EXPECT_EQ(pixelsToTwips(1, 192), 8);
+    EXPECT_EQ(pixelsToTwips(-1, 192), -8);
+    EXPECT_EQ(twipsToPixels(22.5, 96), 2);
+    EXPECT_EQ(twipsToPixels(7, 96), 0);
+    EXPECT_EQ(twipsToPixels(8, 96), 1);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -4,8 +4,8 @@
 #include "controls.h"
 #include "fakes/fakeprompts.h"
 #include "fakes/probestore.h"
+#include "knowndesktop.h"
 #include "store/tasklayout.h"
-#include "ui/designscale.h"
 #include "ui/helpcontext.h"
 #include "ui/pointer.h"
 
@@ -100,11 +100,17 @@ TEST_F(TaskDialogTest, NewTaskOpensWithEveryDayAllKeysAndDontWait) {
     // Grey: the seconds box wears the dialog's face until "For" is chosen.
     EXPECT_EQ(seconds()->palette().color(QPalette::Base), form->palette().color(QPalette::Window));
     EXPECT_FALSE(ok()->isEnabled());
-    // The design's size for the window's font or larger (how much larger:
-    // the font tests).
-    const QSize design = DesignScale(form->font()).size(5880, 2220);
-    EXPECT_GE(form->width(), design.width());
-    EXPECT_GE(form->height(), design.height());
+}
+
+TEST_F(TaskDialogTest, IsNoSmallerThanItUsedToBe) {
+    velmora::testing::KnownDesktop desktop;
+    ASSERT_NO_FATAL_FAILURE(desktop.use());
+    open(0);
+    // On the known desktop the dialog used to be at least 443 x 146 pixels;
+    // what it holds fits (the font tests), and it has not shrunk.
+    EXPECT_GE(form->width(), 443);
+    EXPECT_GE(form->height(), 146);
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
 }
 
 TEST_F(TaskDialogTest, ChoosingForEnablesTheSecondsBoxAndKeepsItsTextWhenLeft) {

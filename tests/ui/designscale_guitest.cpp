@@ -1,13 +1,11 @@
-// Design lengths in twips scaled to a font, and line edits sized for their
-// longest value. The offscreen screen has 96 dpi: 15 twips to a pixel.
+// The status window's design lengths in twips scaled to a font. The
+// offscreen screen has 96 dpi: 15 twips to a pixel.
 #include "ui/designscale.h"
 
 #include "casename.h"
 #include "knowndesktop.h"
 
 #include <QFontMetricsF>
-#include <QLineEdit>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -55,46 +53,6 @@ TEST(DesignScale, TheKnownDesktopFontIsWiderAndALittleLowerThanTheDesignFont) {
     // The main window's design width, 5880 twips: 443.4 pixels.
     EXPECT_EQ(DesignScale(scale).x(5880), 443);
 }
-
-struct ValueCase {
-    const char* name;
-    const char* value;
-    bool frame;
-    friend void PrintTo(const ValueCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class LineEditSizeTest : public ::testing::TestWithParam<ValueCase> {};
-
-// Shown from its first character, the value is whole on screen when the
-// cursor at its end has not scrolled the text.
-TEST_P(LineEditSizeTest, ABoxOfThatSizeShowsTheValueWhole) {
-    const ValueCase& c = GetParam();
-    const QString value = QString::fromUtf8(c.value);
-    QWidget window;
-    auto* edit = new QLineEdit(&window);
-    edit->setFrame(c.frame);
-    edit->setFixedSize(lineEditSizeFor(edit, value));
-    window.show();
-    edit->setText(value);
-    edit->setCursorPosition(0);
-    (void)edit->grab();
-    const QRect start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    edit->setCursorPosition(int(value.size()));
-    (void)edit->grab();
-    const QRect end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    EXPECT_NEAR(end.center().x() - start.center().x(), QFontMetricsF(edit->font()).horizontalAdvance(value),
-                1.0);
-    EXPECT_LE(end.center().x(), edit->width());
-    EXPECT_LE(QFontMetricsF(edit->font()).height(), edit->height());
-    // Narrower than Qt's all-purpose box: sized for its value.
-    EXPECT_LT(edit->width(), QLineEdit().sizeHint().width());
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, LineEditSizeTest,
-                         ::testing::Values(ValueCase{"Seconds", "43200", true},
-                                           ValueCase{"OneLetter", "m", true},
-                                           ValueCase{"WithoutFrame", "43200", false}),
-                         velmora::testing::caseName);
 
 }  // namespace
 }  // namespace velmora

@@ -13,7 +13,6 @@
 #include "store/busyguard.h"
 #include "store/tasklayout.h"
 #include "taskeditor/gui/taskdialog.h"
-#include "ui/designscale.h"
 #include "ui/helpcontext.h"
 #include "ui/pointer.h"
 #include "ui/windowplacement.h"
@@ -24,21 +23,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
-#include <utility>
 
 namespace velmora {
 
@@ -47,194 +38,12 @@ namespace {
 // the line's text rather than on the list's frame.
 constexpr int kMenuIndent = 2;
 
-// The design's client area and the smallest outer size start-up allows, in twips.
-constexpr double kDesignWidth = 5880, kDesignHeight = 3000;
-constexpr double kMinOuterWidth = 5976, kMinOuterHeight = 3360;
-
-QIcon programIcon() {
-    QIcon icon;
-    for (int side : {16, 32, 48, 256})
-        icon.addFile(QStringLiteral(":/velmora/icons/velmora-%1.png").arg(side), QSize(side, side));
-    return icon;
-}
-
-QPushButton* button(const QString& caption, QWidget* parent) { return new QPushButton(caption, parent); }
-
-// A square button no larger than its caption needs inside the frame the
-// style draws. Styles give captioned buttons a minimum width meant for words
-// and room around the caption meant for long ones; both would make "<" or
-// "?" a wide, tall button and the column of commands taller than the design.
-void makeSquare(QPushButton* b, int designSide) {
-    QStyleOptionButton option;
-    option.initFrom(b);
-    option.text = b->text();
-    const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, b);
-    const QSize caption = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
-    const int side = std::max({designSide, caption.width() + 2 * frame, caption.height() + 2 * frame});
-    b->setFixedSize(side, side);
-}
-
 bool isControlText(const QString& text) {
     return std::all_of(text.begin(), text.end(),
                        [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
 }
 
 }  // namespace
-
-MainWindow::MainWindow(SettingsStore& store, Prompts& prompts, ProcessLauncher& launcher, const Clock& clock,
-                       QProcessEnvironment environment, QWidget* parent)
-    : QWidget(parent),
-      m_store(store),
-      m_prompts(prompts),
-      m_launcher(launcher),
-      m_clock(clock),
-      m_environment(std::move(environment)),
-      m_windowSystem(createWindowSystem()),
-      m_taskList(new TaskListView(this)),
-      m_addButton(button(QStringLiteral("&Add"), this)),
-      m_editButton(button(QStringLiteral("&Edit"), this)),
-      m_upButton(button(QStringLiteral("&<"), this)),
-      m_downButton(button(QStringLiteral("&>"), this)),
-      m_deleteButton(button(QStringLiteral("&Delete"), this)),
-      m_testButton(button(QStringLiteral("&Test"), this)),
-      m_installButton(button(QStringLiteral("&Install"), this)),
-      m_aboutButton(button(QStringLiteral("&?"), this)),
-      m_defaultKeyLabel(new QLabel(QStringLiteral("De&fault:"), this)),
-      m_defaultKeyEdit(new QLineEdit(this)),
-      m_exitButton(button(QStringLiteral("E&xit"), this)),
-      m_listMenu(new QMenu(QStringLiteral("Listboxmenu"), this)),
-      m_editAction(m_listMenu->addAction(QStringLiteral("Edit"))),
-      m_addAction(m_listMenu->addAction(QStringLiteral("Add"))),
-      m_separatorAction(m_listMenu->addSeparator()),
-      m_deleteAction(m_listMenu->addAction(QStringLiteral("Delete"))) {
-    setWindowTitle(QStringLiteral("Velmora"));
-    setWindowIcon(programIcon());
-    setFont(interfaceFont(kDesignPointSize));
-    // A dialog-style frame: it can be minimised and closed but not resized.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    m_upButton->setFont(interfaceFont(12));
-    m_downButton->setFont(interfaceFont(12));
-    m_defaultKeyLabel->setBuddy(m_defaultKeyEdit);
-    // The buttons whose captions are signs read as words, to the eye in their
-    // tooltips and to a screen reader in their names.
-    m_upButton->setToolTip(QStringLiteral("Move up (earlier at logon)"));
-    m_downButton->setToolTip(QStringLiteral("Move down (later at logon)"));
-    m_aboutButton->setToolTip(QStringLiteral("About Velmora"));
-    const std::pair<QWidget*, const char*> spoken[] = {{m_taskList, "Launch list"},
-                                                       {m_upButton, "Move up"},
-                                                       {m_downButton, "Move down"},
-                                                       {m_aboutButton, "About Velmora"},
-                                                       {m_defaultKeyEdit, "Default start key"}};
-    for (const auto& [w, name] : spoken) w->setAccessibleName(QLatin1String(name));
-    // The box is one character wide: no inner margins to eat that character.
-    m_defaultKeyEdit->setTextMargins(0, 0, 0, 0);
-    m_defaultKeyEdit->setAlignment(Qt::AlignCenter);
-
-    // The list on the left; the commands in one column on the right, from
-    // Add at the top to Exit at the lower right, as tight as the design.
-    const DesignScale design(font());
-    makeSquare(m_upButton, design.y(300));
-    makeSquare(m_downButton, design.y(300));
-    makeSquare(m_aboutButton, design.y(288));
-    // Wide enough for its widest value, one lower-case letter.
-    m_defaultKeyEdit->setFixedSize(
-        design.size(288, 288).expandedTo(lineEditSizeFor(m_defaultKeyEdit, QStringLiteral("m"))));
-    // Once installed the button is hidden; its place stays empty, so the
-    // controls below it do not move.
-    QSizePolicy installPolicy = m_installButton->sizePolicy();
-    installPolicy.setRetainSizeWhenHidden(true);
-    m_installButton->setSizePolicy(installPolicy);
-
-    auto* arrows = new QHBoxLayout;
-    arrows->setSpacing(0);
-    arrows->addWidget(m_upButton);
-    arrows->addStretch();
-    arrows->addWidget(m_downButton);
-
-    auto* commands = new QVBoxLayout;
-    commands->setSpacing(design.y(12));
-    commands->addWidget(m_addButton);
-    commands->addWidget(m_editButton);
-    commands->addLayout(arrows);
-    commands->addWidget(m_deleteButton);
-    commands->addWidget(m_testButton);
-    commands->addWidget(m_installButton);
-    commands->addWidget(m_aboutButton, 0, Qt::AlignHCenter);
-    commands->addWidget(m_defaultKeyLabel);
-    commands->addWidget(m_defaultKeyEdit, 0, Qt::AlignHCenter);
-    commands->addStretch();
-    commands->addWidget(m_exitButton);
-
-    auto* window = new QHBoxLayout(this);
-    window->setContentsMargins(design.margins(36, 48, 24, 12));
-    window->setSpacing(design.x(60));
-    window->addWidget(m_taskList, 1);
-    window->addLayout(commands);
-
-    // The design's size is the default; the layout's needs come first.
-    m_client = design.size(kDesignWidth, kDesignHeight).expandedTo(window->totalMinimumSize());
-    setFixedSize(m_client);
-    // Laid out now rather than at the first show: the window is measured
-    // and placed before it is shown.
-    window->activate();
-
-    const std::pair<QObject*, const char*> names[] = {{m_taskList, "taskList"},
-                                                      {m_addButton, "addButton"},
-                                                      {m_editButton, "editButton"},
-                                                      {m_upButton, "upButton"},
-                                                      {m_downButton, "downButton"},
-                                                      {m_deleteButton, "deleteButton"},
-                                                      {m_testButton, "testButton"},
-                                                      {m_installButton, "installButton"},
-                                                      {m_aboutButton, "aboutButton"},
-                                                      {m_defaultKeyLabel, "defaultKeyLabel"},
-                                                      {m_defaultKeyEdit, "defaultKeyEdit"},
-                                                      {m_exitButton, "exitButton"},
-                                                      {m_listMenu, "listMenu"},
-                                                      {m_editAction, "editAction"},
-                                                      {m_addAction, "addAction"},
-                                                      {m_separatorAction, "separatorAction"},
-                                                      {m_deleteAction, "deleteAction"}};
-    for (const auto& [object, name] : names) object->setObjectName(QLatin1String(name));
-
-    QWidget* const order[] = {m_taskList,    m_addButton,      m_editButton, m_upButton,
-                              m_downButton,  m_deleteButton,   m_testButton, m_installButton,
-                              m_aboutButton, m_defaultKeyEdit, m_exitButton};
-    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    int topic = 10;
-    for (QWidget* w : order) {
-        setHelpContext(w, topic);
-        topic += 10;
-    }
-
-    // The popup menu's default item, drawn bold also by styles that do not
-    // embolden a menu's default action themselves.
-    m_listMenu->setDefaultAction(m_editAction);
-    QFont bold = m_listMenu->font();
-    bold.setBold(true);
-    m_editAction->setFont(bold);
-
-    connect(m_addButton, &QPushButton::clicked, this, &MainWindow::addTask);
-    connect(m_editButton, &QPushButton::clicked, this, &MainWindow::editTask);
-    connect(m_upButton, &QPushButton::clicked, this, &MainWindow::moveTaskUp);
-    connect(m_downButton, &QPushButton::clicked, this, &MainWindow::moveTaskDown);
-    connect(m_deleteButton, &QPushButton::clicked, this, &MainWindow::deleteTask);
-    connect(m_testButton, &QPushButton::clicked, this, &MainWindow::testRun);
-    connect(m_installButton, &QPushButton::clicked, this, &MainWindow::install);
-    connect(m_aboutButton, &QPushButton::clicked, this, &MainWindow::showAbout);
-    connect(m_exitButton, &QPushButton::clicked, this, &MainWindow::exitProgram);
-    connect(m_editAction, &QAction::triggered, this, &MainWindow::editTask);
-    connect(m_addAction, &QAction::triggered, this, &MainWindow::addTask);
-    connect(m_deleteAction, &QAction::triggered, this, &MainWindow::deleteTask);
-    // Edits as the Edit button would, and only while it may.
-    connect(m_taskList, &QTreeWidget::itemDoubleClicked, m_editButton, &QPushButton::click);
-    connect(m_taskList, &TaskListView::mouseReleased, this, &MainWindow::showListMenu);
-    connect(m_taskList, &TaskListView::menuKeyPressed, this, &MainWindow::showListMenuFromKeyboard);
-    connect(m_taskList, &TaskListView::lineDropped, this, &MainWindow::dropTask);
-    m_defaultKeyEdit->installEventFilter(this);
-}
 
 MainWindow::~MainWindow() = default;
 
@@ -276,35 +85,6 @@ bool MainWindow::refusesChanges() {
     if (m_store.writable()) return false;
     m_prompts.beep();
     return true;
-}
-
-void MainWindow::enforceMinimumSize() {
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-    const TwipRect outer = windowTwips(this);
-    // The least outer size is the least client area in this font plus the room the design leaves for the
-    // frame; that room is the window manager's and does not grow with the font. Rounded up: a minimum rounded
-    // down would leave the window a pixel short.
-    const double minHeight = pixelsToTwipsY(m_client.height()) + (kMinOuterHeight - kDesignHeight);
-    const double minWidth = pixelsToTwipsX(m_client.width()) + (kMinOuterWidth - kDesignWidth);
-    const int height = outer.height < minHeight ? int(std::ceil(minHeight / twipsPerPixelY() - 1e-9)) : 0;
-    const int width = outer.width < minWidth ? int(std::ceil(minWidth / twipsPerPixelX() - 1e-9)) : 0;
-    // Never below the least client area: a window manager with a taller
-    // frame than the design assumed, or a font that needed more room, would
-    // otherwise cut off the lowest controls. Before the window is framed the
-    // outer size is the client area's; it is settled once the frame is known.
-    setOuterSize(this, width, height, m_client);
-}
-
-void MainWindow::keepOnScreen() {
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-    if (!liesOffEveryScreen(this)) return;
-    const QRect frame = frameGeometry();
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return;
-    // A monitor that held the window is gone: bring it back, centred.
-    const QRect area = primary->availableGeometry();
-    move(std::max(area.left(), area.center().x() - frame.width() / 2),
-         std::max(area.top(), area.center().y() - frame.height() / 2));
 }
 
 void MainWindow::refreshList() {

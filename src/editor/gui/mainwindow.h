@@ -51,9 +51,9 @@ public:
 
     // The editing-mode half of start-up: hides and disables the Install
     // button when `installed`; restores the "Location" placement, raises a
-    // smaller window to 5976 x 3360 twips (and never below the least client
-    // area, the design's or what the layout needs), moves a window that would lie on no screen onto the
-    // primary one, puts `defaultKey` into the default-key box, shows the
+    // smaller window to the least client area the layout needs (whatever the
+    // frame), moves a window that would lie on no screen onto the primary
+    // one, puts `defaultKey` into the default-key box, shows the
     // window and fills the list. F1 opens `helpFile` at the focused control's
     // topic. A non-empty `readOnlyReason` (the store is not writable()) is
     // shown in a warning once the window is up; the commands that change the
@@ -153,6 +153,13 @@ private:
     // Enables each command as the store, Install's state and a Test run
     // going on allow.
     void updateCommands();
+    // The construction in steps: texts, tooltips and names a screen reader
+    // says; the layout and the least client area; object names, tab order
+    // and help numbers; the connections.
+    void describeControls();
+    void layOutControls();
+    void nameControls();
+    void connectControls();
     // Readies the popup menu for the current selection: Edit and Delete
     // usable only with a selected line, Add always (all three only in a
     // store that can be written and while no Test runs), Edit the bold
@@ -212,8 +219,8 @@ private:
 
     QString m_helpFile;
     HelpWindow* m_help = nullptr;
-    // The least client area: the design's, scaled to the window's font, or
-    // what the layout needs when that is more.
+    // The least client area: what the layout asks for in the window's font
+    // and style.
     QSize m_client;
     // Install has been done: its button stays hidden and disabled.
     bool m_installed = false;

@@ -85,6 +85,21 @@ void TaskListView::setColumnLayout(const ColumnLayout& layout) {
     fitColumns();
 }
 
+QSize TaskListView::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    const ColumnLayout layout =
+        computeColumnLayout([&metrics](const QString& text) { return metrics.horizontalAdvance(text); });
+    const int focusMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this);
+    const int iconSide = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    int columns = iconSide + 2 * focusMargin + 2;
+    for (int column = 0; column < ColumnCount; ++column) columns += layout.columnWidth(column);
+    const int line = std::max(int(std::ceil(metrics.height())), iconSide) +
+                     2 * style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, this);
+    const int frame = 2 * frameWidth();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return {columns + frame + scrollBar, kShownLines * line + frame};
+}
+
 void TaskListView::fitColumns() {
     const int others = m_widths[NumberColumn] + m_widths[WaitColumn] + m_widths[WaitTimeColumn];
     // A wait time wider than the layout's sample ("until settled, at most 30

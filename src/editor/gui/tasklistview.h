@@ -39,6 +39,12 @@ public:
     // task number as kTaskNumberRole data, and a name for screen readers.
     void appendTask(int n, const TaskRecord& task);
 
+    // Room for every column at its least width in the list's font, and for
+    // kShownLines lines, inside the frame and beside a vertical scroll bar:
+    // what a window gives the list when nothing else decides.
+    QSize sizeHint() const override;
+    static constexpr int kShownLines = 10;
+
     int lineCount() const { return topLevelItemCount(); }
     QTreeWidgetItem* line(int row) const { return topLevelItem(row); }
     // The row of the selected line, -1 when none.

@@ -1,12 +1,14 @@
 #include "taskeditor/gui/taskdialog.h"
 
 #include "store/busyguard.h"
-#include "ui/designscale.h"
+#include "taskeditor/gui/secondsvalidator.h"
+#include "ui/formmetrics.h"
 #include "ui/helpcontext.h"
 #include "ui/pointer.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,9 +18,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -99,17 +103,19 @@ private:
 
 TaskDialog::TaskDialog(SettingsStore& store, Prompts& prompts, int taskNumber, QWidget* parent)
     : QDialog(parent), m_store(store), m_prompts(prompts), m_taskNumber(taskNumber) {
-    buildControls();
-    fill();
-}
-
-void TaskDialog::buildControls() {
-    setFont(interfaceFont(kDesignPointSize));
     // A fixed-size dialog: a title, a system menu and the close button, and
     // nothing to minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    createControls();
+    layOutControls();
+    describeControls();
+    nameControls();
+    connectControls();
+    fill();
+}
 
+void TaskDialog::createControls() {
     m_descriptionLabel = new QLabel(QStringLiteral("&Description"), this);
     m_descriptionEdit = new FilteredLineEdit(acceptDescChar, this);
     m_commandLabel = new QLabel(QStringLiteral("&Command:"), this);
@@ -120,16 +126,18 @@ void TaskDialog::buildControls() {
     m_dontWaitButton = new QRadioButton(QStringLiteral("D&on't wait"), m_waitGroup);
     m_untilFinishedButton = new QRadioButton(QStringLiteral("&Until finished"), m_waitGroup);
     m_forSecondsButton = new QRadioButton(QStringLiteral("&For"), m_waitGroup);
-    m_secondsEdit =
-        new FilteredLineEdit([](char32_t c, qsizetype) { return acceptSecondsChar(c); }, m_waitGroup);
+    m_secondsEdit = new QLineEdit(m_waitGroup);
     m_secondsLabel = new QLabel(QStringLiteral("seconds"), m_waitGroup);
     m_untilSettledButton = new QRadioButton(QStringLiteral("Until se&ttled, at most"), m_waitGroup);
-    m_settleEdit =
-        new FilteredLineEdit([](char32_t c, qsizetype) { return acceptSecondsChar(c); }, m_waitGroup);
+    m_settleEdit = new QLineEdit(m_waitGroup);
     m_settleLabel = new QLabel(QStringLiteral("seconds"), m_waitGroup);
+    auto* seconds = new SecondsValidator(this);
+    m_secondsEdit->setValidator(seconds);
+    m_settleEdit->setValidator(seconds);
 
-    m_okButton = new QPushButton(QStringLiteral("O&K"), this);
-    m_cancelButton = new QPushButton(QStringLiteral("C&ancel"), this);
+    m_buttons = new QDialogButtonBox(Qt::Vertical, this);
+    m_okButton = m_buttons->addButton(QStringLiteral("O&K"), QDialogButtonBox::AcceptRole);
+    m_cancelButton = m_buttons->addButton(QStringLiteral("C&ancel"), QDialogButtonBox::RejectRole);
 
     m_startGroup = new QGroupBox(QStringLiteral("Start Options"), this);
     m_onceOnlyBox = new QCheckBox(QStringLiteral("O&nce only"), m_startGroup);
@@ -138,42 +146,36 @@ void TaskDialog::buildControls() {
         new FilteredLineEdit([](char32_t c, qsizetype) { return acceptStartKeyChar(c); }, m_startGroup);
     m_daysLabel = new QLabel(QStringLiteral("On&ly on:"), m_startGroup);
     const char* const dayCaptions[7] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
-    const char* const dayNames[7] = {"mondayBox", "tuesdayBox",  "wednesdayBox", "thursdayBox",
-                                     "fridayBox", "saturdayBox", "sundayBox"};
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 7; ++i)
         m_dayBoxes[i] = new QCheckBox(QString::fromLatin1(dayCaptions[i]), m_startGroup);
-        m_dayBoxes[i]->setObjectName(QLatin1String(dayNames[i]));
-    }
+}
 
-    // The design's margins and gaps, scaled to the font; the controls take
-    // what their style and text need.
-    const DesignScale design(font());
-    const QMargins frameMargins = design.margins(96, 36, 96, 60);
-
-    // The number boxes are as wide as their longest value, 43200.
+void TaskDialog::layOutWaitFrame() {
+    // The number boxes are as wide as their longest value.
     for (QLineEdit* box : {m_secondsEdit, m_settleEdit})
-        box->setFixedSize(design.size(504, 288).expandedTo(lineEditSizeFor(box, QStringLiteral("43200"))));
+        box->setFixedSize(lineEditSizeFor(box, QString::number(kMaxWaitSeconds)));
     auto* waitRow = new QHBoxLayout;
-    waitRow->addWidget(m_dontWaitButton);
-    waitRow->addWidget(m_untilFinishedButton);
-    waitRow->addWidget(m_forSecondsButton);
-    waitRow->addWidget(m_secondsEdit);
-    waitRow->addWidget(m_secondsLabel);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_dontWaitButton, m_untilFinishedButton,
+                                                      m_forSecondsButton, m_secondsEdit, m_secondsLabel})
+        waitRow->addWidget(w);
     waitRow->addStretch();
     auto* settleRow = new QHBoxLayout;
-    settleRow->addWidget(m_untilSettledButton);
-    settleRow->addWidget(m_settleEdit);
-    settleRow->addWidget(m_settleLabel);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_untilSettledButton, m_settleEdit, m_settleLabel})
+        settleRow->addWidget(w);
     settleRow->addStretch();
-    auto* waitRows = new QVBoxLayout(m_waitGroup);
-    waitRows->setContentsMargins(frameMargins);
-    waitRows->addLayout(waitRow);
-    waitRows->addLayout(settleRow);
+    auto* rows = new QVBoxLayout(m_waitGroup);
+    rows->addLayout(waitRow);
+    rows->addLayout(settleRow);
+}
 
-    m_startKeyEdit->setFixedWidth(design.x(1440));
+void TaskDialog::layOutStartFrame() {
+    // Start keys are single letters or "*"; a dozen and more show whole.
+    m_startKeyEdit->setFixedWidth(
+        lineEditSizeFor(m_startKeyEdit, QStringLiteral("abcdefghijklmnop")).width());
     auto* keyRow = new QHBoxLayout;
     keyRow->addWidget(m_onceOnlyBox);
-    keyRow->addSpacing(design.x(300));
+    // The key belongs to the task, not to "Once only": set apart from it.
+    keyRow->addSpacing(2 * style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, this));
     keyRow->addWidget(m_startKeyLabel);
     keyRow->addWidget(m_startKeyEdit);
     keyRow->addStretch();
@@ -181,23 +183,20 @@ void TaskDialog::buildControls() {
     dayRow->addWidget(m_daysLabel);
     for (QCheckBox* day : m_dayBoxes) dayRow->addWidget(day);
     dayRow->addStretch();
-    auto* startRows = new QVBoxLayout(m_startGroup);
-    startRows->setContentsMargins(frameMargins);
-    startRows->addLayout(keyRow);
-    startRows->addLayout(dayRow);
+    auto* rows = new QVBoxLayout(m_startGroup);
+    rows->addLayout(keyRow);
+    rows->addLayout(dayRow);
+}
 
-    // OK and Cancel at the lower right, beside the start options.
-    auto* buttons = new QVBoxLayout;
-    buttons->setSpacing(design.y(18));
-    buttons->addStretch();
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_cancelButton);
-
-    // Labels, text boxes and the button column; the frames span the first two.
+void TaskDialog::layOutControls() {
+    layOutWaitFrame();
+    layOutStartFrame();
+    // Room to read a usual command line whole before it scrolls.
+    m_commandEdit->setMinimumWidth(
+        lineEditSizeFor(m_commandEdit, QStringLiteral("/usr/bin/program --option ~/folder/file")).width());
+    // Labels, text boxes and the button column; the frames span the first
+    // two columns, OK and Cancel stand at the lower right beside them.
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(design.margins(60, 36, 36, 28));
-    grid->setHorizontalSpacing(design.x(60));
-    grid->setVerticalSpacing(design.y(36));
     grid->addWidget(m_descriptionLabel, 0, 0);
     grid->addWidget(m_descriptionEdit, 0, 1);
     grid->addWidget(m_commandLabel, 1, 0);
@@ -205,9 +204,16 @@ void TaskDialog::buildControls() {
     grid->addWidget(m_browseButton, 1, 2);
     grid->addWidget(m_waitGroup, 2, 0, 1, 2);
     grid->addWidget(m_startGroup, 3, 0, 1, 2);
-    grid->addLayout(buttons, 3, 2);
+    grid->addWidget(m_buttons, 3, 2, Qt::AlignBottom);
     grid->setColumnStretch(1, 1);
+    // What the layout asks for; fixed, as a dialog of this kind is.
+    setFixedSize(grid->totalSizeHint().expandedTo(grid->totalMinimumSize()));
+    // Laid out now rather than at the first show: the window is measured
+    // and placed before it is shown.
+    grid->activate();
+}
 
+void TaskDialog::describeControls() {
     // A label's access key moves the focus to the box that follows it.
     m_descriptionLabel->setBuddy(m_descriptionEdit);
     m_commandLabel->setBuddy(m_commandEdit);
@@ -227,26 +233,12 @@ void TaskDialog::buildControls() {
                                        "Friday", "Saturday", "Sunday"};
     for (int i = 0; i < 7; ++i) m_dayBoxes[i]->setAccessibleName(QLatin1String(spokenDays[i]));
 
-    // Design state before the fill.
+    // The state before the fill.
     m_dontWaitButton->setChecked(true);
     applyNumberBox(m_secondsEdit, false);
     applyNumberBox(m_settleEdit, false);
-    // No button is the default, not even for a moment: a dialog makes a
-    // focused or the first auto-default button its default, and Enter in a
-    // text box would then open Browse or save. keyPressEvent lets Enter press
-    // the focused button only.
-    for (QPushButton* b : {m_browseButton, m_okButton, m_cancelButton}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    clearDefaultButton();
     m_okButton->setEnabled(false);
-
-    QWidget* const order[] = {m_descriptionEdit,     m_commandEdit,      m_browseButton, m_dontWaitButton,
-                              m_untilFinishedButton, m_forSecondsButton, m_secondsEdit,  m_untilSettledButton,
-                              m_settleEdit,          m_okButton,         m_cancelButton, m_onceOnlyBox,
-                              m_startKeyEdit,        m_dayBoxes[0],      m_dayBoxes[1],  m_dayBoxes[2],
-                              m_dayBoxes[3],         m_dayBoxes[4],      m_dayBoxes[5],  m_dayBoxes[6]};
-    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     const std::pair<QWidget*, int> topics[] = {
         {m_descriptionLabel, 120},    {m_descriptionEdit, 120},    {m_commandLabel, 130},
@@ -257,7 +249,9 @@ void TaskDialog::buildControls() {
         {m_startKeyEdit, 190},        {m_daysLabel, 200}};
     for (const auto& [w, topic] : topics) setHelpContext(w, topic);
     for (QCheckBox* box : m_dayBoxes) setHelpContext(box, 200);
+}
 
+void TaskDialog::nameControls() {
     const std::pair<QWidget*, const char*> names[] = {{m_descriptionLabel, "descriptionLabel"},
                                                       {m_descriptionEdit, "descriptionEdit"},
                                                       {m_commandLabel, "commandLabel"},
@@ -272,6 +266,7 @@ void TaskDialog::buildControls() {
                                                       {m_untilSettledButton, "untilSettledButton"},
                                                       {m_settleEdit, "settleEdit"},
                                                       {m_settleLabel, "settleLabel"},
+                                                      {m_buttons, "buttonBox"},
                                                       {m_okButton, "okButton"},
                                                       {m_cancelButton, "cancelButton"},
                                                       {m_startGroup, "startGroup"},
@@ -280,18 +275,21 @@ void TaskDialog::buildControls() {
                                                       {m_startKeyEdit, "startKeyEdit"},
                                                       {m_daysLabel, "daysLabel"}};
     for (const auto& [w, name] : names) w->setObjectName(QLatin1String(name));
+    const char* const dayNames[7] = {"mondayBox", "tuesdayBox",  "wednesdayBox", "thursdayBox",
+                                     "fridayBox", "saturdayBox", "sundayBox"};
+    for (int i = 0; i < 7; ++i) m_dayBoxes[i]->setObjectName(QLatin1String(dayNames[i]));
 
-    // The design's size, or larger where the layout needs more; fixed, as
-    // a dialog of this kind is.
-    setFixedSize(design.size(5880, 2220).expandedTo(grid->totalMinimumSize()));
-    // Laid out now rather than at the first show: the window is measured
-    // and placed before it is shown.
-    grid->activate();
+    QWidget* const order[] = {m_descriptionEdit,     m_commandEdit,      m_browseButton, m_dontWaitButton,
+                              m_untilFinishedButton, m_forSecondsButton, m_secondsEdit,  m_untilSettledButton,
+                              m_settleEdit,          m_okButton,         m_cancelButton, m_onceOnlyBox,
+                              m_startKeyEdit,        m_dayBoxes[0],      m_dayBoxes[1],  m_dayBoxes[2],
+                              m_dayBoxes[3],         m_dayBoxes[4],      m_dayBoxes[5],  m_dayBoxes[6]};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
 
-    connect(m_descriptionEdit, &QLineEdit::textChanged, this, &TaskDialog::updateOkButton);
-    connect(m_commandEdit, &QLineEdit::textChanged, this, &TaskDialog::updateOkButton);
-    for (QLineEdit* box : {m_secondsEdit, m_settleEdit})
-        connect(box, &QLineEdit::textChanged, this, [this, box] { clampNumberText(box); });
+void TaskDialog::connectControls() {
+    for (QLineEdit* box : {m_descriptionEdit, m_commandEdit, m_secondsEdit, m_settleEdit})
+        connect(box, &QLineEdit::textChanged, this, &TaskDialog::updateOkButton);
     // Arrow keys move the choice inside the frame as well as clicks do, so
     // the mode follows the selection rather than the click.
     for (QRadioButton* choice :
@@ -299,9 +297,27 @@ void TaskDialog::buildControls() {
         connect(choice, &QRadioButton::toggled, this, [this](bool on) {
             if (on) applyWaitChoice();
         });
-    connect(m_okButton, &QPushButton::clicked, this, &TaskDialog::save);
-    connect(m_cancelButton, &QPushButton::clicked, this, &TaskDialog::reject);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &TaskDialog::save);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &TaskDialog::reject);
     connect(m_browseButton, &QPushButton::clicked, this, &TaskDialog::browse);
+}
+
+void TaskDialog::clearDefaultButton() {
+    // No button is the default, not even for a moment: a dialog makes a
+    // focused or the first auto-default button its default, and Enter in a
+    // text box would then open Browse or save. keyPressEvent lets Enter press
+    // the focused button only.
+    for (QPushButton* b : {m_browseButton, m_okButton, m_cancelButton}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}
+
+void TaskDialog::showEvent(QShowEvent* event) {
+    // The button box makes its first accept button the default when it is
+    // shown in a dialog without one.
+    QDialog::showEvent(event);
+    clearDefaultButton();
 }
 
 void TaskDialog::fill() {
@@ -400,15 +416,6 @@ void TaskDialog::applyNumberBox(QLineEdit* box, bool usable) {
 void TaskDialog::applyWaitChoice() {
     applyNumberBox(m_secondsEdit, m_forSecondsButton->isChecked());
     applyNumberBox(m_settleEdit, m_untilSettledButton->isChecked());
-    updateOkButton();
-}
-
-void TaskDialog::clampNumberText(QLineEdit* box) {
-    const QString text = box->text();
-    const QString clamped = clampSeconds(text);
-    // Setting the text is itself a change and comes back here once, finding
-    // nothing more to clamp.
-    if (clamped != text) box->setText(clamped);
     updateOkButton();
 }
 

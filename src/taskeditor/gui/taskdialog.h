@@ -9,7 +9,8 @@
 //
 // Every control carries an object name (descriptionEdit, commandEdit,
 // browseButton, waitGroup, dontWaitButton, untilFinishedButton,
-// forSecondsButton, secondsEdit, okButton, cancelButton, startGroup,
+// forSecondsButton, secondsEdit, untilSettledButton, settleEdit, buttonBox
+// with okButton and cancelButton, startGroup,
 // onceOnlyBox, startKeyEdit, mondayBox ... sundayBox and their labels), and
 // every control with a help number carries it through setHelpContext().
 
@@ -22,6 +23,9 @@
 #include <array>
 
 class QCheckBox;
+class QDialogButtonBox;
+class QLayout;
+class QShowEvent;
 class QKeyEvent;
 class QGroupBox;
 class QLabel;
@@ -34,7 +38,7 @@ namespace velmora {
 class TaskDialog : public QDialog {
     Q_OBJECT
 public:
-    // Builds the controls from the design and fills them from the store for
+    // Builds the controls, laid out for the user's font and style, and fills them from the store for
     // task `taskNumber`; 0, or any number outside 1..999, opens a new task.
     // If the store cannot be read the failure is reported through `prompts`
     // and OK stays disabled, so the form can only be cancelled. `store` and
@@ -49,6 +53,8 @@ protected:
     // is the default, so Enter in a text box or on a check box does nothing.
     // Esc cancels as in any dialog.
     void keyPressEvent(QKeyEvent* event) override;
+    // Keeps the dialog without a default button once shown.
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     // Saves the task and accepts, or reports and stays open. Does nothing
@@ -60,13 +66,22 @@ private slots:
     // Each number box follows the wait choice: the seconds box usable only
     // for "For", the cap's box only for the wait until settled.
     void applyWaitChoice();
-    // Applies the seconds clamp to the box that changed.
-    void clampNumberText(QLineEdit* box);
     // Enables OK exactly when the fields can be saved.
     void updateOkButton();
 
 private:
-    void buildControls();
+    // The construction in steps: the controls; their layout, which decides
+    // the dialog's fixed size; buddies, spoken names, the first state and
+    // help numbers; object names and tab order; the connections.
+    void createControls();
+    void layOutControls();
+    void layOutWaitFrame();
+    void layOutStartFrame();
+    void describeControls();
+    void nameControls();
+    void connectControls();
+    // Leaves every button of the dialog without default status.
+    void clearDefaultButton();
     void fill();
     // The file-open dialog for the command.
     void browseFile();
@@ -98,6 +113,7 @@ private:
     QRadioButton* m_untilSettledButton = nullptr;
     QLineEdit* m_settleEdit = nullptr;
     QLabel* m_settleLabel = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QGroupBox* m_startGroup = nullptr;
