@@ -1,6 +1,6 @@
 #include "taskeditor/gui/taskdialog.h"
 
-#include "store/busyguard.h"
+#include "base/busyguard.h"
 #include "ui/designscale.h"
 #include "ui/helpcontext.h"
 #include "ui/pointer.h"
