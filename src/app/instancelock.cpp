@@ -1,6 +1,6 @@
 #include "app/instancelock.h"
 
-#include "desktop/systemerror.h"
+#include "base/systemerror.h"
 #include "desktop/xdgfolders.h"
 #include "store/sqlitestore.h"
 

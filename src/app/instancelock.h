@@ -4,7 +4,7 @@
 // in any way, a crash or SIGKILL included; the descriptor is not inherited by
 // the programs the launcher starts, which therefore never keep it.
 
-#include "process/uniquefd.h"
+#include "base/uniquefd.h"
 
 #include <QProcessEnvironment>
 #include <QString>

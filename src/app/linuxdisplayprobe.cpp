@@ -1,6 +1,6 @@
 #include "app/linuxdisplayprobe.h"
 
-#include "process/uniquefd.h"
+#include "base/uniquefd.h"
 #include "wayland/layershelloverlay.h"
 
 #include <QDeadlineTimer>

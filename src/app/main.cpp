@@ -1,20 +1,20 @@
 // The program's entry: "--help", "--version" and "--preview" first, then the
 // single-instance check, the choice of a display that answers, the settings
 // store, and one of the two modes: start-up ("/RUN") or editing.
-#include "app/gui/raisewindow.h"
 #include "app/instancelock.h"
 #include "app/linuxdisplayprobe.h"
 #include "app/platformchoice.h"
 #include "app/raisechannel.h"
 #include "app/switches.h"
+#include "base/clock.h"
 #include "editor/gui/editingmode.h"
 #include "editor/gui/helpwindow.h"
 #include "editor/gui/unusablestore.h"
 #include "editor/transfer.h"
-#include "launcher/clock.h"
 #include "launcher/diagnostics.h"
 #include "launcher/gui/startupsequence.h"
 #include "launcher/preview.h"
+#include "launcher/startuprequest.h"
 #include "process/posixlauncher.h"
 #include "process/systemdscopes.h"
 #include "store/memorystore.h"
@@ -233,6 +233,14 @@ void keepVerifiedCopy(const SqliteStore& store) {
                  QStringLiteral("velmora: No good copy of the settings store was kept: %1").arg(why));
 }
 
+// What start-up needs of the command line, in the launcher's terms.
+StartupRequest startupRequest(const Switches& switches) {
+    return {.run = switches.run,
+            .statusHidden = switches.noDisp,
+            .forgetInstalled = switches.reinstall,
+            .selectionSeconds = switches.skWait};
+}
+
 // The chosen mode, from the settings store on. Everything it opens is
 // closed again when it returns. `soleInstance`: this process holds the
 // instance lock, so that a second start may ask it to raise its main window.
@@ -285,7 +293,7 @@ int runMode(const Switches& switches, const QProcessEnvironment& environment, bo
             QCoreApplication::exit(0);
         });
         try {
-            sequence.start(switches);
+            sequence.start(startupRequest(switches));
         } catch (const StoreError& e) {
             diagnose(Priority::Error, QStringLiteral("velmora: ") + e.text());
             return 1;
@@ -303,10 +311,15 @@ int runMode(const Switches& switches, const QProcessEnvironment& environment, bo
     // Listens from the moment the main window is up: a second start before
     // that, or during the read-only warning, finds nobody and just ends.
     RaiseServer raiseServer;
+    std::unique_ptr<WindowSystem> windowSystem;
     const auto listenForSecondStarts = [&](QWidget& window) {
         if (!soleInstance) return;
+        windowSystem = createWindowSystem();
         QObject::connect(&raiseServer, &RaiseServer::raiseRequested, &window,
-                         [&window](const RaiseRequest& request) { raiseWindow(window, request); });
+                         [&window, &windowSystem](const RaiseRequest& request) {
+                             windowSystem->raiseForAnotherStart(window, request.startupId,
+                                                                request.activationToken);
+                         });
         if (!raiseServer.listen(raiseSocketPath(environment)))
             diagnose(
                 Priority::Warning,
@@ -314,7 +327,7 @@ int runMode(const Switches& switches, const QProcessEnvironment& environment, bo
                     .arg(raiseServer.error()));
     };
     try {
-        const StartupSettings settings = sequence.start(switches);
+        const StartupSettings settings = sequence.start(startupRequest(switches));
         const int code = runEditingMode(
             {*store, prompts, launcher, clock, environment, settings.installed, settings.defaultKey,
              locateHelpFile(QCoreApplication::applicationDirPath()), opened.readOnlyReason},

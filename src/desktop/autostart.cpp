@@ -1,7 +1,7 @@
 #include "desktop/autostart.h"
 
+#include "base/systemerror.h"
 #include "desktop/desktopentry.h"
-#include "desktop/systemerror.h"
 #include "desktop/xdgfolders.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "desktop/desktopentry.h"
 
+#include "base/systemerror.h"
 #include "desktop/programsearch.h"
-#include "desktop/systemerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "editor/entryfiles.h"
 
-#include "desktop/systemerror.h"
-#include "process/uniquefd.h"
+#include "base/systemerror.h"
+#include "base/uniquefd.h"
 
 #include <QDir>
 #include <QFile>

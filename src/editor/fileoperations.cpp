@@ -1,6 +1,6 @@
 #include "editor/fileoperations.h"
 
-#include "process/uniquefd.h"
+#include "base/uniquefd.h"
 
 #include <cstdio>  // renameat2
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "editor/transfer.h"
 
+#include "base/systemerror.h"
 #include "desktop/autostart.h"
 #include "desktop/desktopentry.h"
 #include "desktop/desktopentrywriter.h"
-#include "desktop/systemerror.h"
 #include "desktop/xdgfolders.h"
 #include "editor/entryfiles.h"
 #include "editor/launcherlink.h"

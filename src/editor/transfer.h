@@ -8,10 +8,10 @@
 // writes are desktop/desktopentrywriter.h's, the care it takes with files
 // editor/entryfiles.h's.
 
+#include "base/busyguard.h"
 #include "desktop/autostart.h"
 #include "desktop/desktopentry.h"
 #include "editor/fileoperations.h"
-#include "store/busyguard.h"
 #include "store/settingsstore.h"
 
 #include <QList>

@@ -9,7 +9,7 @@
 // seconds-waits go through a SecondsWait, and its waits until settled ask a
 // SettleDetector once a window while they wait on the same SecondsWait.
 
-#include "launcher/clock.h"
+#include "base/clock.h"
 #include "launcher/diagnostics.h"
 #include "launcher/settle.h"
 #include "process/launching.h"

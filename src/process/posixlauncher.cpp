@@ -1,12 +1,12 @@
 #include "process/posixlauncher.h"
 
+#include "base/systemerror.h"
+#include "base/uniquefd.h"
 #include "desktop/autostart.h"
 #include "desktop/desktopentry.h"
 #include "desktop/programsearch.h"
-#include "desktop/systemerror.h"
 #include "process/commandsplit.h"
 #include "process/giohandles.h"
-#include "process/uniquefd.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFile>

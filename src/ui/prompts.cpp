@@ -1,6 +1,6 @@
 #include "ui/prompts.h"
 
-#include "store/busyguard.h"
+#include "base/busyguard.h"
 #include "ui/applicationchooser.h"
 #include "ui/pointer.h"
 

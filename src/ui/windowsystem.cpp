@@ -3,15 +3,18 @@
 #include "wayland/layershelloverlay.h"
 
 #include <QtGui/qguiapplication_platform.h>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,6 +64,58 @@ void unsetTokens() {
     qunsetenv("XDG_ACTIVATION_TOKEN");
 }
 
+// Restores and raises `window` for another start; the widget that is to have
+// the focus: an open modal window stays above its owner and keeps the
+// keyboard.
+QWidget& bringForward(QWidget& window) {
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    QWidget* target = QApplication::activeModalWidget();
+    if (!target) return window;
+    target->raise();
+    return *target;
+}
+
+// The time of the user's action that a startup identification carries
+// ("..._TIME<number>"); 0 when it carries none.
+uint32_t startupTime(const QByteArray& startupId) {
+    static const QRegularExpression time(QStringLiteral("_TIME([0-9]+)$"));
+    const QRegularExpressionMatch match = time.match(QString::fromUtf8(startupId));
+    return match.hasMatch() ? match.captured(1).toUInt() : 0;
+}
+
+// The X server's time now: the stamp of an empty change to a property of a
+// window of its own. It needs a connection of its own: the toolkit's reader
+// takes every event of the toolkit's connection. 0 (which window managers
+// read as "now, unverified") when the display cannot be reached or the
+// event does not come within half a second.
+uint32_t x11ServerTime() {
+    int screen = 0;
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> c(xcb_connect(nullptr, &screen),
+                                                                           xcb_disconnect);
+    if (xcb_connection_has_error(c.get())) return 0;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
+    for (int i = 0; i < screen && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    if (screens.rem == 0) return 0;
+    const xcb_window_t window = xcb_generate_id(c.get());
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, window, screens.data->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    xcb_change_property(c.get(), XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+    xcb_flush(c.get());
+    pollfd readable{xcb_get_file_descriptor(c.get()), POLLIN, 0};
+    for (int rounds = 0; rounds < 20; ++rounds) {
+        while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(c.get())}) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+                return reinterpret_cast<xcb_property_notify_event_t*>(event.get())->time;
+        }
+        if (xcb_connection_has_error(c.get()) || ::poll(&readable, 1, 25) < 0) break;
+    }
+    return 0;
+}
+
 // Every platform but X11: what Qt offers on its own.
 class PortableWindowSystem : public WindowSystem {
 public:
@@ -86,6 +141,16 @@ public:
         // with this request when the session set one; it is used up then.
         window.activateWindow();
         unsetTokens();
+    }
+    void raiseForAnotherStart(QWidget& window, const QByteArray&,
+                              const QByteArray& activationToken) override {
+        QWidget& target = bringForward(window);
+        // Qt's Wayland platform hands XDG_ACTIVATION_TOKEN to the compositor
+        // with the activation request; it reads the token nowhere else.
+        const bool wayland = onWayland();
+        if (wayland && !activationToken.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+        target.activateWindow();
+        if (wayland) qunsetenv("XDG_ACTIVATION_TOKEN");
     }
     void forgetActivationTokens() override { unsetTokens(); }
 
@@ -183,6 +248,24 @@ public:
         PortableWindowSystem::forgetActivationTokens();
     }
 
+    void raiseForAnotherStart(QWidget& window, const QByteArray& startupId, const QByteArray&) override {
+        QWidget& target = bringForward(window);
+        uint32_t time = startupTime(startupId);
+        if (time == 0) time = x11ServerTime();
+        // As an application does on behalf of a user's action at `time`.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = xcb_window_t(target.winId());
+        message.type = atom("_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 1;  // source: an application
+        message.data.data32[1] = time;
+        message.data.data32[2] = XCB_WINDOW_NONE;
+        sendToRoot(message);
+        if (!startupId.isEmpty()) completeStartup(startupId, message.window);
+        xcb_flush(m_c);
+    }
+
     void releaseKeyboard() override {
         if (!m_grabbed) return;
         m_grabbed = false;
@@ -191,6 +274,35 @@ public:
     }
 
 private:
+    void sendToRoot(const xcb_client_message_event_t& message,
+                    uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) {
+        xcb_send_event(m_c, 0, m_root, mask, reinterpret_cast<const char*>(&message));
+    }
+
+    // Ends the desktop's busy feedback for the start that `startupId` names,
+    // in the startup-notification protocol's messages of 20 bytes each.
+    void completeStartup(const QByteArray& startupId, xcb_window_t sender) {
+        QByteArray escaped;
+        for (const char c : startupId) {
+            if (c == '"' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        const QByteArray text = "remove: ID=\"" + escaped + "\"" + '\0';
+        const xcb_atom_t begin = atom("_NET_STARTUP_INFO_BEGIN");
+        const xcb_atom_t more = atom("_NET_STARTUP_INFO");
+        for (qsizetype at = 0; at < text.size(); at += 20) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 8;
+            message.window = sender;
+            message.type = at == 0 ? begin : more;
+            std::memcpy(message.data.data8, text.constData() + at,
+                        size_t(qMin<qsizetype>(20, text.size() - at)));
+            sendToRoot(message, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        }
+    }
+
     xcb_atom_t atom(const char* name) const {
         const auto cookie = xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name);
         XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(m_c, cookie, nullptr));

@@ -6,6 +6,7 @@
 
 #include "ui/keyboardoverlay.h"
 
+#include <QByteArray>
 #include <QMargins>
 #include <QRect>
 
@@ -55,6 +56,17 @@ public:
     // Raises `window` and asks for the focus, handing on the session's
     // activation token where it gave one; the token is used up by this.
     virtual void activate(QWidget& window) = 0;
+    // Brings `window` to the front for another start of this program: restored
+    // when minimised, raised, and the focus asked for on behalf of that
+    // start's user action, so that focus-stealing prevention lets it through.
+    // A modal window open over it is the one that gets the focus. On X11 the
+    // request is stamped with the time in `startupId` ("..._TIME<n>") or,
+    // without one, the server's time now, and the desktop's busy feedback
+    // for that start is ended (it ended without a window of its own); on
+    // Wayland `activationToken` goes with the request. Empty values: none
+    // was handed over.
+    virtual void raiseForAnotherStart(QWidget& window, const QByteArray& startupId,
+                                      const QByteArray& activationToken) = 0;
     // Removes activation tokens from the environment, so that the programs
     // started later do not inherit one that is already used.
     virtual void forgetActivationTokens() = 0;

@@ -1,9 +1,9 @@
 // ctest-timeout: 120
 #include "app/linuxdisplayprobe.h"
 
+#include "base/uniquefd.h"
 #include "casename.h"
 #include "fakes/fakecompositor.h"
-#include "process/uniquefd.h"
 #include "testfiles.h"
 
 #include <QElapsedTimer>

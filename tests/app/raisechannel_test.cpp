@@ -1,9 +1,9 @@
 // The socket on which a second start asks the running main window to come to
 // the front: what goes over it, who answers, and what is refused.
 #include "app/raisechannel.h"
+#include "base/uniquefd.h"
 #include "casename.h"
 #include "polling.h"
-#include "process/uniquefd.h"
 
 #include <QCoreApplication>
 #include <QFile>

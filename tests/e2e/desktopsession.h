@@ -6,8 +6,8 @@
 // the focus; a screen reader's view of the message boxes; and the set-up
 // the window tests under openbox share.
 
+#include "base/uniquefd.h"
 #include "polling.h"
-#include "process/uniquefd.h"
 #include "store/sqlitestore.h"
 #include "store/tasklayout.h"
 #include "testfiles.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A clock that stays on the day a test sets.
 
-#include "launcher/clock.h"
+#include "base/clock.h"
 
 #include <QDate>
 

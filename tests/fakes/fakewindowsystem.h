@@ -4,6 +4,8 @@
 
 #include "ui/windowsystem.h"
 
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QWidget>
 
@@ -53,6 +55,8 @@ public:
     bool grabbed = false;
     int releases = 0;
     int activations = 0;
+    // What each raise for another start was handed: its startup id and activation token.
+    QList<QPair<QByteArray, QByteArray>> raisedFor;
     int tokensForgotten = 0;
     // The overlay last made, while its owner keeps it.
     QPointer<FakeKeyboardOverlay> overlay;
@@ -78,6 +82,10 @@ public:
         return made;
     }
     void activate(QWidget&) override { ++activations; }
+    void raiseForAnotherStart(QWidget&, const QByteArray& startupId,
+                              const QByteArray& activationToken) override {
+        raisedFor.append({startupId, activationToken});
+    }
     void forgetActivationTokens() override { ++tokensForgotten; }
 };
 

@@ -45,8 +45,7 @@ TEST(HiddenRun, NeedsNoWindowToolkit) {
         failure = why;
         QCoreApplication::exit(0);
     });
-    sequence.start(
-        parseSwitches({QStringLiteral("/run"), QStringLiteral("/nodisp"), QStringLiteral("/skwait=0")}));
+    sequence.start({.run = true, .statusHidden = true});
     ASSERT_TRUE(sequence.running());
     QCoreApplication::exec();
     EXPECT_EQ(failure, QString());

@@ -196,15 +196,15 @@ protected:
         writeTask(store, ++tasks, {desc, desc.toLower(), wait, QStringLiteral("ABCDEFG"), keys});
     }
     // Start-up mode from start to end, on the event loop.
-    StartupSettings run(const QStringList& args) {
+    StartupSettings run(const StartupRequest& request) {
         StartupSequence sequence(
             store, launcher, prompts, clock,
             [this](Priority, const QString& line) { diagnostics.append(line); }, &windows);
-        return runToEnd(sequence, args);
+        return runToEnd(sequence, request);
     }
-    StartupSettings runToEnd(StartupSequence& sequence, const QStringList& args) {
+    StartupSettings runToEnd(StartupSequence& sequence, const StartupRequest& request) {
         QSignalSpy finished(&sequence, &StartupSequence::finished);
-        const StartupSettings settings = sequence.start(parseSwitches(args));
+        const StartupSettings settings = sequence.start(request);
         if (sequence.running()) {
             EXPECT_TRUE(finished.wait(30000)) << "start-up mode never ended";
         }
@@ -316,7 +316,7 @@ TEST_F(StartupTest, TheCloseButtonEndsTheSelectionWithNoChoice) {
     later(50, [](LaunchWindow& form) { form.close(); });
     QElapsedTimer elapsed;
     elapsed.start();
-    run({QStringLiteral("/run"), QStringLiteral("/skwait=30")});
+    run({.run = true, .selectionSeconds = 30});
     EXPECT_LT(elapsed.elapsed(), 10000);
     EXPECT_EQ(started(), QStringList{QStringLiteral("mail")}) << "the default key applies, as after Enter";
 }
@@ -326,7 +326,7 @@ TEST_F(StartupTest, NoTaskInheritsTheSessionsActivationToken) {
     launcher.onCall = [this](const FakeLauncher::Call&) {
         tokensForgottenAtLaunch = windows.tokensForgotten;
     };
-    run({QStringLiteral("/run"), QStringLiteral("/skwait=0")});
+    run({.run = true});
     EXPECT_EQ(tokensForgottenAtLaunch, 1);
 }
 
@@ -335,7 +335,7 @@ TEST_F(StartupTest, DefaultKeyAppliesWithoutSelection) {
     add(QStringLiteral("Mail"), QStringLiteral("ab"));
     add(QStringLiteral("Game"), QStringLiteral("a"));
     add(QStringLiteral("Clock"), QStringLiteral("*"));
-    run({QStringLiteral("/run"), QStringLiteral("/skwait=0")});
+    run({.run = true});
     EXPECT_EQ(started(), (QStringList{QStringLiteral("mail"), QStringLiteral("clock")}));
     const QString header = QStringLiteral("Launching Configuration 'B'") + kNewline;
     EXPECT_EQ(seen, (QStringList{header + QStringLiteral("Mail") + kNewline,
@@ -351,7 +351,7 @@ TEST_F(StartupTest, DefaultKeyAppliesWithoutSelection) {
 TEST_F(StartupTest, NoDefaultKeyLetsEveryTaskPass) {
     add(QStringLiteral("Mail"), QStringLiteral("ab"));
     add(QStringLiteral("Nothing"), QString());
-    run({QStringLiteral("/RUN"), QStringLiteral("/SKWAIT=0")});
+    run({.run = true});
     EXPECT_EQ(started(), (QStringList{QStringLiteral("mail"), QStringLiteral("nothing")}));
     EXPECT_EQ(seen.value(0),
               QStringLiteral("Launching Startup tasks:") + kNewline + QStringLiteral("Mail") + kNewline);
@@ -362,7 +362,7 @@ TEST_F(StartupTest, AChosenLetterOverridesTheDefaultKey) {
     add(QStringLiteral("Mail"), QStringLiteral("b"));
     add(QStringLiteral("Game"), QStringLiteral("a"));
     later(50, [](LaunchWindow& form) { QTest::keyClick(&form, 'a'); });
-    run({QStringLiteral("/run"), QStringLiteral("/skwait=30")});
+    run({.run = true, .selectionSeconds = 30});
     EXPECT_EQ(started(), QStringList{QStringLiteral("game")});
     EXPECT_EQ(seen.value(0),
               QStringLiteral("Launching Configuration 'A'") + kNewline + QStringLiteral("Game") + kNewline);
@@ -371,7 +371,7 @@ TEST_F(StartupTest, AChosenLetterOverridesTheDefaultKey) {
 
 TEST_F(StartupTest, NoDispKeepsTheStatusWindowHidden) {
     add(QStringLiteral("Mail"), QStringLiteral("*"));
-    run({QStringLiteral("/run"), QStringLiteral("/nodisp"), QStringLiteral("/skwait=0")});
+    run({.run = true, .statusHidden = true});
     EXPECT_EQ(seen, QStringList{QStringLiteral("<hidden>")});
     EXPECT_EQ(windowsDuringRun, 0) << "a status window that is never shown is never created";
     EXPECT_EQ(pointerDuringRun, MousePointer::Default) << "no busy pointer without a window";
@@ -385,7 +385,7 @@ TEST_F(StartupTest, NoDispStillShowsTheSelectionWindow) {
         selectionShown = true;
         QTest::keyClick(&form, Qt::Key_Return);
     });
-    run({QStringLiteral("/run /nodisp")});
+    run({.run = true, .statusHidden = true, .selectionSeconds = 5});
     EXPECT_TRUE(selectionShown);
     EXPECT_EQ(seen, QStringList{QStringLiteral("<hidden>")});
 }
@@ -409,7 +409,7 @@ TEST_P(SecondsWaitTest, TheStatusWindowEndsASecondsWait) {
     });
     QElapsedTimer elapsed;
     elapsed.start();
-    run({QStringLiteral("/run"), QStringLiteral("/skwait=0")});
+    run({.run = true});
     EXPECT_TRUE(sawTheWait);
     EXPECT_LT(elapsed.elapsed(), 10000);
     EXPECT_EQ(started(), (QStringList{QStringLiteral("slow"), QStringLiteral("next")}));
@@ -451,7 +451,7 @@ TEST_P(EnterDuringWaitTest, EnterEndsWhatMayBeEndedEarly) {
         QTest::keyClick(&form, Qt::Key_Return);
         QTimer::singleShot(1500, &context, [&] { launcher.endHeld(); });
     });
-    run({QStringLiteral("/run"), QStringLiteral("/skwait=0")});
+    run({.run = true});
     EXPECT_EQ(started(), (QStringList{QStringLiteral("slow"), QStringLiteral("next")}));
     ASSERT_GE(nextAfterMs, 0);
     if (c.endsEarly) {
@@ -487,7 +487,7 @@ TEST_F(StartupTest, TheApplicationQuittingDuringAWaitEndsTheRunCleanly) {
     whenShowing(QStringLiteral("Waiting for 30 seconds ..."),
                 [](LaunchWindow&) { QCoreApplication::exit(0); });
     QTimer::singleShot(20000, &context, [] { QCoreApplication::exit(1); });  // should the quit not come
-    sequence.start(parseSwitches({QStringLiteral("/run"), QStringLiteral("/skwait=0")}));
+    sequence.start({.run = true});
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(sequence.running());
     ASSERT_EQ(finished.count(), 1);
@@ -504,7 +504,7 @@ TEST_F(StartupTest, TheApplicationQuittingDuringTheSelectionStartsNothing) {
     QSignalSpy finished(&sequence, &StartupSequence::finished);
     later(50, [](LaunchWindow&) { QCoreApplication::exit(0); });
     QTimer::singleShot(20000, &context, [] { QCoreApplication::exit(1); });
-    sequence.start(parseSwitches({QStringLiteral("/run"), QStringLiteral("/skwait=30")}));
+    sequence.start({.run = true, .selectionSeconds = 30});
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(sequence.running());
@@ -521,7 +521,7 @@ TEST_F(StartupTest, LettersDuringTheRunChangeNothing) {
     later(50, [](LaunchWindow& form) { QTest::keyClick(&form, 'a'); });
     QElapsedTimer elapsed;
     elapsed.start();
-    run({QStringLiteral("/run"), QStringLiteral("/skwait=0")});
+    run({.run = true});
     EXPECT_EQ(started(), (QStringList{QStringLiteral("wait"), QStringLiteral("mail")}))
         << "the configuration stays 'b'";
     EXPECT_GE(elapsed.elapsed(), 300) << "the letter did not end the wait";
@@ -531,7 +531,7 @@ TEST_F(StartupTest, WithoutRunNothingIsShownOrStarted) {
     store.write(kApp, kSequence, kDefaultKey, QStringLiteral("c"));
     store.write(kApp, kSequence, kInstalled, QStringLiteral("yes"));
     add(QStringLiteral("Mail"), QStringLiteral("*"));
-    const StartupSettings s = run({QStringLiteral("/SKWAIT=10")});
+    const StartupSettings s = run({.selectionSeconds = 10});
     EXPECT_TRUE(launcher.calls.empty());
     EXPECT_EQ(prompts.beeps, 0);
     EXPECT_TRUE(s.installed);
@@ -542,7 +542,7 @@ TEST_F(StartupTest, WithoutRunNothingIsShownOrStarted) {
 struct InstalledCase {
     const char* name;
     const char* stored;  // nullptr: no value
-    const char* args;
+    StartupRequest request;
     bool installed;
     bool kept;
     friend void PrintTo(const InstalledCase& c, std::ostream* os) { *os << c.name; }
@@ -553,22 +553,22 @@ class InstalledTest : public StartupTest, public ::testing::WithParamInterface<I
 TEST_P(InstalledTest, InstalledReadsYesInAnyCaseAndReinstallForgetsIt) {
     const InstalledCase& c = GetParam();
     if (c.stored) store.write(kApp, kSequence, kInstalled, QString::fromUtf8(c.stored));
-    const StartupSettings s = run(QString::fromUtf8(c.args).split(QLatin1Char(' ')));
+    const StartupSettings s = run(c.request);
     EXPECT_EQ(s.installed, c.installed);
     EXPECT_EQ(store.contains(kApp, kSequence, kInstalled), c.kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, InstalledTest,
-                         ::testing::Values(InstalledCase{"yes", "yes", "", true, true},
-                                           InstalledCase{"mixed_case", "YeS", "", true, true},
-                                           InstalledCase{"other_text", "no", "", false, true},
-                                           InstalledCase{"missing", nullptr, "", false, false},
-                                           InstalledCase{"reinstall", "yes", "/reinstall", false, false},
-                                           InstalledCase{"reinstall_nothing_stored", nullptr, "/REINSTALL",
-                                                         false, false},
-                                           InstalledCase{"reinstall_in_start_up_mode", "yes",
-                                                         "/run /skwait=0 /reinstall", false, false}),
-                         velmora::testing::caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Values, InstalledTest,
+    ::testing::Values(
+        InstalledCase{"yes", "yes", {}, true, true}, InstalledCase{"mixed_case", "YeS", {}, true, true},
+        InstalledCase{"other_text", "no", {}, false, true},
+        InstalledCase{"missing", nullptr, {}, false, false},
+        InstalledCase{"reinstall", "yes", {.forgetInstalled = true}, false, false},
+        InstalledCase{"reinstall_nothing_stored", nullptr, {.forgetInstalled = true}, false, false},
+        InstalledCase{
+            "reinstall_in_start_up_mode", "yes", {.run = true, .forgetInstalled = true}, false, false}),
+    velmora::testing::caseName);
 
 // Neither forgetting "Installed" nor saving the status window's position is
 // worth a logon: the user's programs still start, and the trouble is one line.
@@ -581,8 +581,7 @@ TEST_F(StartupTest, AStoreThatRefusesWritesIsReportedAndTheListStillRuns) {
     probe.failWrites = true;
     StartupSequence sequence(probe, launcher, prompts, clock,
                              [this](Priority, const QString& line) { diagnostics.append(line); });
-    EXPECT_NO_THROW(runToEnd(
-        sequence, {QStringLiteral("/reinstall"), QStringLiteral("/run"), QStringLiteral("/skwait=0")}));
+    EXPECT_NO_THROW(runToEnd(sequence, {.run = true, .forgetInstalled = true}));
     EXPECT_EQ(started(), QStringList{QStringLiteral("clock")});
     const std::string all = diagnostics.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(diagnostics.filter(QStringLiteral("velmora: task 1 \"Clock\": started")).size(), 1) << all;

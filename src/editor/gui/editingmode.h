@@ -2,7 +2,7 @@
 // Editing mode: what the program does when started without "/RUN", after the
 // start-up sequence has read the settings.
 
-#include "launcher/clock.h"
+#include "base/clock.h"
 #include "process/launching.h"
 #include "store/settingsstore.h"
 #include "ui/prompts.h"

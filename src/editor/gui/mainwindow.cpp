@@ -1,6 +1,7 @@
 #include "editor/gui/mainwindow.h"
 
 #include "about/aboutdialog.h"
+#include "base/busyguard.h"
 #include "editor/gui/helpwindow.h"
 #include "editor/gui/tasklistview.h"
 #include "editor/listcommands.h"
@@ -10,7 +11,6 @@
 #include "launcher/gui/statusview.h"
 #include "launcher/gui/waittimer.h"
 #include "launcher/runner.h"
-#include "store/busyguard.h"
 #include "store/tasklayout.h"
 #include "taskeditor/gui/taskdialog.h"
 #include "ui/helpcontext.h"

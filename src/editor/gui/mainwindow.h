@@ -10,7 +10,7 @@
 // defaultKeyLabel, defaultKeyEdit and exitButton; the list's popup menu is
 // listMenu with editAction, addAction, separatorAction and deleteAction.
 
-#include "launcher/clock.h"
+#include "base/clock.h"
 #include "process/launching.h"
 #include "store/settingsstore.h"
 #include "ui/prompts.h"

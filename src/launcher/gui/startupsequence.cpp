@@ -51,8 +51,8 @@ void StartupSequence::unload(LaunchWindow& form) {
     }
 }
 
-StartupSettings StartupSequence::start(const Switches& switches) {
-    if (switches.reinstall) {
+StartupSettings StartupSequence::start(const StartupRequest& request) {
+    if (request.forgetInstalled) {
         try {
             m_store.remove(kApp, kSequence, kInstalled);
         } catch (const StoreError& e) {
@@ -62,12 +62,12 @@ StartupSettings StartupSequence::start(const Switches& switches) {
     StartupSettings settings;
     settings.installed = m_store.read(kApp, kSequence, kInstalled).toUpper() == QLatin1String("YES");
     settings.defaultKey = m_store.read(kApp, kSequence, kDefaultKey);
-    if (!switches.run || m_running) return settings;
+    if (!request.run || m_running) return settings;
 
     m_running = true;
-    m_hidden = switches.noDisp;
+    m_hidden = request.statusHidden;
     m_defaultKey = settings.defaultKey;
-    if (switches.skWait > 0) selectConfiguration(switches.skWait);
+    if (request.selectionSeconds > 0) selectConfiguration(request.selectionSeconds);
     else launch(m_defaultKey, m_hidden);
     return settings;
 }

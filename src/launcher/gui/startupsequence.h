@@ -5,9 +5,9 @@
 // and the choice of the store come before this, in main. Start-up mode goes on
 // in steps on the application's event loop and says when it is over.
 
-#include "app/switches.h"
-#include "launcher/clock.h"
+#include "base/clock.h"
 #include "launcher/runner.h"
+#include "launcher/startuprequest.h"
 #include "process/launching.h"
 #include "store/settingsstore.h"
 #include "ui/prompts.h"
@@ -42,17 +42,17 @@ public:
                     QObject* parent = nullptr);
     ~StartupSequence() override;
 
-    // "/REINSTALL" forgets "Installed" (a failure to do so is ignored), then
-    // "Installed" and "DefaultKey" are read and returned. With "/RUN"
-    // start-up mode then begins: a selection phase when SkWait is positive,
-    // then the run in the status window for the letter chosen, or for
-    // "DefaultKey" when none was; it goes on from the event loop and ends
-    // with finished(). With "/NODISP" no status window is created; with
-    // SkWait not positive as well, no widget is created at all and a
-    // QCoreApplication is enough. Without "/RUN" nothing is shown and
+    // `forgetInstalled` removes "Installed" (a failure to do so is ignored),
+    // then "Installed" and "DefaultKey" are read and returned. With `run`
+    // start-up mode then begins: a selection phase when `selectionSeconds`
+    // is positive, then the run in the status window for the letter chosen,
+    // or for "DefaultKey" when none was; it goes on from the event loop and
+    // ends with finished(). With `statusHidden` no status window is created;
+    // with no selection phase as well, no widget is created at all and a
+    // QCoreApplication is enough. Without `run` nothing is shown and
     // running() stays false. A StoreError while reading the two settings
     // propagates from here.
-    StartupSettings start(const Switches& switches);
+    StartupSettings start(const StartupRequest& request);
     // Start-up mode is going on.
     bool running() const { return m_running; }
 

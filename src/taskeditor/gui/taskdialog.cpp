@@ -1,6 +1,6 @@
 #include "taskeditor/gui/taskdialog.h"
 
-#include "store/busyguard.h"
+#include "base/busyguard.h"
 #include "taskeditor/gui/secondsvalidator.h"
 #include "ui/formmetrics.h"
 #include "ui/helpcontext.h"

@@ -1,4 +1,4 @@
-#include "desktop/systemerror.h"
+#include "base/systemerror.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // ctest-timeout: 30
-#include "process/uniquefd.h"
+#include "base/uniquefd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // ctest-timeout: 30
-#include "store/busyguard.h"
+#include "base/busyguard.h"
 
 #include <gtest/gtest.h>
 
