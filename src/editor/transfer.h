@@ -4,7 +4,7 @@
 // into Velmora's own folder and entered as tasks of the launch list, and the
 // launcher's own Desktop Entry takes their place, so that from the next logon
 // on the launcher starts them. Window-free: the main window's Install button
-// calls installClicked() and routes its callbacks to Prompts. The entries it
+// drives it in steps through editor/installrun.h. The entries it
 // writes are desktop/desktopentrywriter.h's, the care it takes with files
 // editor/entryfiles.h's.
 
@@ -197,7 +197,9 @@ struct InstallPrompts {
     BusyIndicator busy;
 };
 
-// The Install button: asks StartUpTransfer::question(); on Yes runs the
+// Install straight through, for callers without a window to keep drawn
+// (the main window runs it in steps, editor/installrun.h): asks
+// StartUpTransfer::question(); on Yes runs the
 // transfer with the busy pointer, writes "Installed" = "yes" when it
 // succeeded and shows the one summary message (transferSummary()): a
 // warning when summaryWarns(), information otherwise.
