@@ -239,7 +239,7 @@ private:
     std::unique_ptr<WaitTimer> m_wait;
     std::unique_ptr<RunnerView> m_view;
     std::unique_ptr<TaskRunner> m_runner;
-    // Where the focus was when the Test run began.
+    // Where the focus was when the Test run or the Install began.
     QPointer<QWidget> m_focusBeforeTest;
     // The last Install's transfer, its run and its progress window, kept
     // like the Test run's parts; the transfer outlives the run.
