@@ -117,37 +117,7 @@ bool isSameEntry(const QString& a, const QString& b) {
     return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && fa.readAll() == fb.readAll();
 }
 
-// One line each for the first kSummaryNames, then one for how many more there are.
-QString nameLines(const QStringList& lines) {
-    QString text;
-    const qsizetype shown = std::min<qsizetype>(lines.size(), kSummaryNames);
-    for (qsizetype i = 0; i < shown; ++i) text += kNewline + lines[i];
-    if (lines.size() > shown) text += kNewline + QStringLiteral("and %1 more").arg(lines.size() - shown);
-    return text;
-}
-
-QString failureLines(const QList<TransferResult::Failure>& failures) {
-    QStringList lines;
-    for (const TransferResult::Failure& f : failures) lines.append(f.name + QStringLiteral(" - ") + f.reason);
-    return nameLines(lines);
-}
-
 }  // namespace
-
-QString shownPath(const QString& path, const QProcessEnvironment& environment) {
-    const QString home = QDir::cleanPath(environment.value(QStringLiteral("HOME")));
-    if (!QDir::isAbsolutePath(home) || home == QLatin1String("/")) return path;
-    if (path == home) return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/'))) return QLatin1Char('~') + path.mid(home.size());
-    return path;
-}
-
-QString installQuestion(const QString& folder) {
-    const QString where = folder.isEmpty() ? QStringLiteral("your autostart folder") : folder;
-    return QStringLiteral("This will move the programs that start at logon from ") + where + kNewline +
-           QStringLiteral("into Velmora's launch list, which starts them from then on.") + kNewline +
-           kNewline + QStringLiteral("Are you sure you want to do that now ?");
-}
 
 QString movedEntryDescription(const DesktopEntry& entry, const QString& fileName,
                               const QStringList& locales) {
@@ -163,66 +133,6 @@ QString descriptionFit(const QString& text) {
     if (!characters.isAtBoundary()) characters.toPreviousBoundary();
     const qsizetype end = std::max<qsizetype>(characters.position(), 0);
     return text.left(end).trimmed() + kCutMark;
-}
-
-bool summaryWarns(const TransferResult& result) {
-    return !result.error.isEmpty() || !result.failed.isEmpty() || !result.listFull.isEmpty();
-}
-
-QString transferSummary(const TransferResult& result) {
-    if (!result.error.isEmpty()) return result.error;
-    const QString folder = result.shownFolder.isEmpty() ? result.folder : result.shownFolder;
-    QString text;
-    const auto paragraph = [&](const QString& more) {
-        if (!text.isEmpty()) text += QString(kNewline) + kNewline;
-        text += more;
-    };
-
-    const qsizetype count = result.moved.size();
-    if (count == 0) {
-        paragraph(QStringLiteral("No entries moved from ") + folder + QLatin1Char('.'));
-    } else {
-        QStringList lines;
-        for (const TransferResult::Moved& m : result.moved) {
-            QString line = m.description + QStringLiteral(" (") + m.name + QLatin1Char(')');
-            if (m.delay > 0) {
-                const QString seconds =
-                    m.delay == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(m.delay);
-                line += m.delayKept
-                            ? QStringLiteral(" - starts %1 later, as its autostart delay asks").arg(seconds)
-                            : QStringLiteral(" - starts without its autostart delay of ") + seconds;
-            }
-            lines.append(line);
-        }
-        paragraph((count == 1 ? QStringLiteral("1 entry moved from ")
-                              : QStringLiteral("%1 entries moved from ").arg(count)) +
-                  folder + QStringLiteral(" into the launch list:") + nameLines(lines));
-    }
-    if (!result.failed.isEmpty()) {
-        paragraph(QStringLiteral("These entries could not be moved; they stay in ") + folder +
-                  QStringLiteral(" and start from there as before:") + failureLines(result.failed));
-    }
-    if (!result.listFull.isEmpty()) {
-        paragraph(listFullMessage(QStringLiteral("these entries; they stay in ") + folder +
-                                  QStringLiteral(" and start from there as before:")) +
-                  nameLines(result.listFull));
-    }
-
-    QList<TransferResult::Failure> stay;
-    stay.append({kLauncherEntryName, QStringLiteral("Velmora's own entry, which starts the launch list")});
-    for (const TransferResult::Failure& f : result.switchedOff)
-        stay.append({f.name, QStringLiteral("switched off (") + f.reason + QLatin1Char(')')});
-    for (const TransferResult::Failure& f : result.startsNothing)
-        stay.append({f.name, QStringLiteral("starts nothing (") + f.reason + QLatin1Char(')')});
-    for (const TransferResult::Failure& f : result.notStarted)
-        stay.append({f.name, QStringLiteral("would not start from the launch list: ") + f.reason});
-    for (const TransferResult::Failure& f : result.left)
-        stay.append({f.name, QStringLiteral("not an entry that can be moved: ") + f.reason});
-    paragraph(QStringLiteral("These stay in ") + folder + QLatin1Char(':') + failureLines(stay));
-
-    if (count > 0) paragraph(QStringLiteral("\"velmora /uninstall\" gives the moved entries back."));
-    if (!result.failed.isEmpty()) paragraph(QStringLiteral("Install stays available to try again."));
-    return text;
 }
 
 StartUpTransfer::StartUpTransfer(SettingsStore& store, QProcessEnvironment environment, QString programFolder,
@@ -299,22 +209,37 @@ private:
     QHash<QString, int> m_tasks;
 };
 
+StartUpTransfer::~StartUpTransfer() = default;
+
 TransferResult StartUpTransfer::transfer() {
-    TransferResult result;
+    if (begin()) {
+        while (moveNext()) {
+        }
+    }
+    return end();
+}
+
+bool StartUpTransfer::begin() {
+    m_result = TransferResult();
+    m_entries.clear();
+    m_next = 0;
+    m_list.reset();
+    m_previous = Previous();
+    TransferResult& result = m_result;
     if (const QString why = findFolders(); !why.isEmpty()) {
         result.error = why + nothingMoved();
-        return result;
+        return false;
     }
     result.folder = m_folder;
     result.shownFolder = shownPath(m_folder, m_environment);
     if (const QString why = refusal(m_store); !why.isEmpty()) {
         result.error = why + nothingMoved();
-        return result;
+        return false;
     }
 
     // The launcher's entry first: moved tasks only start at logon through it,
     // so without it nothing may move.
-    if (!placeLauncherEntry(result)) return result;
+    if (!placeLauncherEntry(result)) return false;
     removeLeftovers(m_files, m_folder);
     removeLeftovers(m_files, m_destination);
 
@@ -346,10 +271,48 @@ TransferResult StartUpTransfer::transfer() {
     }
     std::stable_sort(names.begin(), names.end(),
                      [&](const QString& a, const QString& b) { return delays[a] < delays[b]; });
-    ListIndex list(m_store);
-    Previous previous;
-    for (const QString& name : names) moveEntry(name, result, list, previous);
-    return result;
+    m_list = std::make_unique<ListIndex>(m_store);
+    m_entries = names;
+    result.entryCount = int(names.size());
+    return true;
+}
+
+bool StartUpTransfer::moveNext() {
+    if (!m_list || m_next >= m_entries.size()) return false;
+    // Counted as looked at only once it is done with: a StoreError leaves it
+    // among those not reached, where it still is.
+    moveEntry(m_entries[m_next], m_result, *m_list, m_previous);
+    ++m_next;
+    m_result.entriesDone = int(m_next);
+    return true;
+}
+
+TransferResult StartUpTransfer::end() {
+    if (m_list && m_next < m_entries.size()) {
+        m_result.cancelled = true;
+        m_result.notReached = m_entries.mid(m_next);
+        if (m_result.moved.isEmpty() && m_result.launcherEntryCreated) withdrawLauncherEntry();
+    }
+    m_list.reset();
+    m_entries.clear();
+    m_next = 0;
+    return m_result;
+}
+
+void StartUpTransfer::withdrawLauncherEntry() {
+    // Only when no moved entry of an earlier Install needs it either; a
+    // task of one would otherwise start nowhere at logon.
+    const QList<QByteArray> movedBefore = rawNames(m_destination);
+    if (std::any_of(movedBefore.begin(), movedBefore.end(),
+                    [](const QByteArray& raw) { return isAutostartEntryName(QString::fromUtf8(raw)); }))
+        return;
+    const QString launcher = m_folder + QLatin1Char('/') + kLauncherEntryName;
+    if (!isLauncherEntry(launcher) || !removeEntry(m_files, launcher).isEmpty()) return;
+    m_result.launcherEntryWithdrawn = true;
+    // The link served only that entry.
+    const QString link = launcherLinkPath(m_environment);
+    if (!link.isEmpty() && QFileInfo(link).isSymLink()) removeEntry(m_files, link);
+    removeEmptyFolder(m_files, QFileInfo(m_destination).path());
 }
 
 bool StartUpTransfer::placeLauncherEntry(TransferResult& result) {
@@ -622,37 +585,6 @@ bool StartUpTransfer::isStub(const QString& path, const QString& name) const {
     if (st.st_size != stub.size()) return false;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.readAll() == stub;
-}
-
-QString uninstallSummary(const UninstallResult& result) {
-    if (!result.error.isEmpty()) return result.error;
-    const QString folder = result.shownFolder.isEmpty() ? result.folder : result.shownFolder;
-    QString text;
-    if (result.restored.isEmpty()) {
-        text = QStringLiteral("No moved entries were waiting to go back.");
-    } else {
-        text = (result.restored.size() == 1
-                    ? QStringLiteral("1 entry is back in ")
-                    : QStringLiteral("%1 entries are back in ").arg(result.restored.size())) +
-               folder + QLatin1Char('.');
-    }
-    if (result.launcherEntryKept.isEmpty() && !result.launcherEntryNeeded)
-        text +=
-            kNewline +
-            QStringLiteral("Velmora no longer starts at logon; tasks you added yourself stay in its list.");
-    if (!result.kept.isEmpty()) {
-        text += QString(kNewline) + kNewline + QStringLiteral("These stay in ") + result.movedFolder +
-                QStringLiteral(" and in the launch list:") + failureLines(result.kept);
-    }
-    if (result.launcherEntryNeeded) {
-        text += QString(kNewline) + kNewline + folder + QLatin1Char('/') + kLauncherEntryName +
-                QStringLiteral(" stays, so that the entries that could not go back still start at logon.");
-    }
-    if (!result.launcherEntryKept.isEmpty()) {
-        text += QString(kNewline) + kNewline + QStringLiteral("Unable to remove ") + folder +
-                QLatin1Char('/') + kLauncherEntryName + QStringLiteral(" - ") + result.launcherEntryKept;
-    }
-    return text;
 }
 
 bool installClicked(SettingsStore& store, StartUpTransfer& transfer, const InstallPrompts& prompts) {

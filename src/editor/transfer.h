@@ -4,7 +4,7 @@
 // into Velmora's own folder and entered as tasks of the launch list, and the
 // launcher's own Desktop Entry takes their place, so that from the next logon
 // on the launcher starts them. Window-free: the main window's Install button
-// calls installClicked() and routes its callbacks to Prompts. The entries it
+// drives it in steps through editor/installrun.h. The entries it
 // writes are desktop/desktopentrywriter.h's, the care it takes with files
 // editor/entryfiles.h's.
 
@@ -12,6 +12,7 @@
 #include "desktop/autostart.h"
 #include "desktop/desktopentry.h"
 #include "editor/fileoperations.h"
+#include "editor/transfersummary.h"
 #include "store/settingsstore.h"
 
 #include <QList>
@@ -20,20 +21,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace velmora {
-
-// The launcher's own entry in the autostart folder. Only this exact spelling
-// is excluded from the move; a name differing in letter case is moved.
-inline const QString kLauncherEntryName = QStringLiteral("Velmora Launcher.desktop");
-
-// `path` as a message shows it: the home folder of `environment` (HOME) as
-// "~", so that "/home/ann/.config/autostart" reads "~/.config/autostart".
-QString shownPath(const QString& path, const QProcessEnvironment& environment);
-
-// The confirmation asked before anything is moved, naming the autostart
-// folder (`folder` as shownPath() gives it; "" when it is unknown).
-QString installQuestion(const QString& folder);
 
 // A moved entry's description: its Name in the user's language (`locales`,
 // as messageLocales() of desktop/desktopentry.h gives them; blanks and line
@@ -48,87 +38,6 @@ QString movedEntryDescription(const DesktopEntry& entry, const QString& fileName
 QString descriptionFit(const QString& text);
 inline constexpr QChar kCutMark = u'\u2026';
 
-// What one transfer did, for the window's single summary message.
-struct TransferResult {
-    struct Moved {
-        QString name;
-        int task = 0;            // the task that starts it now
-        bool newTask = true;     // false: an existing task already started this path
-        bool stub = false;       // a Hidden=true entry was left to keep a system entry masked
-        QString description;     // the task's "Desc"
-        int delay = 0;           // the autostart delay the entry asks for, in seconds
-        bool delayKept = false;  // the task before it waits for it (see StartUpTransfer::transfer())
-    };
-    struct Failure {
-        QString name;
-        QString reason;
-    };
-
-    QString folder;       // the autostart folder; empty when it could not be determined
-    QString shownFolder;  // the same as messages show it (shownPath())
-    QList<Moved> moved;   // in the order they were moved
-    // Switched-off Desktop Entries ("Hidden=true", ...), left where they are.
-    QList<Failure> switchedOff;
-    // Masks and other entries that start nothing ("an empty file", ...), left there.
-    QList<Failure> startsNothing;
-    // Entries that the launcher would refuse to start (planDesktopLaunch of
-    // desktop/desktopentry.h), with its reason: left where they are, no task.
-    QList<Failure> notStarted;
-    QStringList listFull;   // no free task number: left where they are
-    QList<Failure> failed;  // could not be moved: left where they are, no task
-    // Files the desktop may read but that are no entries Velmora can move (a
-    // FIFO, socket or folder, unreadable, too large, a name with a line break
-    // or invalid UTF-8): left where they are, no task, but named.
-    QList<Failure> left;
-    bool launcherEntryCreated = false;
-    // Why nothing (more) could be done, as a message for the user; empty when
-    // the transfer ran to its end.
-    QString error;
-
-    // Everything that should move has moved and the launcher starts at logon.
-    bool succeeded() const { return error.isEmpty() && failed.isEmpty(); }
-};
-
-// The one message the window shows after a transfer, paragraph by
-// paragraph: how many entries moved, each with its description, file name
-// and kept delay; what could not be moved; what did not fit into the list
-// (the list-full message); what stays in the autostart folder and why
-// (Velmora's own entry, switched off, starting nothing, not started by the
-// launcher, no entry at all); that "velmora /uninstall" gives the moved
-// entries back; and, after a failure, that Install can be tried again. Of
-// each kind the first kSummaryNames are named, then "and N more", so that
-// the message fits on a screen however many there are. A transfer that could
-// not begin gives its error alone.
-QString transferSummary(const TransferResult& result);
-inline constexpr int kSummaryNames = 20;
-// Whether the summary is a warning rather than information: something that
-// should have moved did not (a failure, a full list, an error).
-bool summaryWarns(const TransferResult& result);
-
-// What undoing Install did.
-struct UninstallResult {
-    QString folder;        // the autostart folder
-    QString shownFolder;   // the same as messages show it (shownPath())
-    QString movedFolder;   // where the moved entries were
-    QStringList restored;  // back in the autostart folder
-    // Moved entries that stay moved, with their tasks: a file of that name
-    // is in the autostart folder again, or copying it back failed.
-    QList<TransferResult::Failure> kept;
-    int tasksRemoved = 0;
-    bool launcherEntryRemoved = false;
-    QString launcherEntryKept;  // why the launcher's entry could not be removed
-    // The launcher's entry stays: only it starts the moved entries that could
-    // not be copied back.
-    bool launcherEntryNeeded = false;
-    QString error;  // why nothing was done; empty otherwise
-
-    // Everything went back and Velmora no longer starts at logon.
-    bool succeeded() const { return error.isEmpty() && kept.isEmpty() && launcherEntryKept.isEmpty(); }
-};
-
-// The one message after /UNINSTALL, one line or paragraph a piece.
-QString uninstallSummary(const UninstallResult& result);
-
 using Notify = std::function<void(const QString& text)>;
 
 // The transfer itself, over an injected store and environment; the
@@ -140,6 +49,9 @@ public:
     // without a trailing separator (QCoreApplication::applicationDirPath()).
     StartUpTransfer(SettingsStore& store, QProcessEnvironment environment, QString programFolder,
                     FileOperations& files = systemFileOperations());
+    ~StartUpTransfer();
+    StartUpTransfer(const StartUpTransfer&) = delete;
+    StartUpTransfer& operator=(const StartUpTransfer&) = delete;
 
     // Moves every entry of the StartUp folder that starts something at logon
     // (inspectAutostartFile() says Starts; only "*.desktop" names not starting
@@ -190,7 +102,29 @@ public:
     // written now (another program holds it for writing), changes nothing
     // anywhere; the error says that nothing moved.
     // StoreError propagates; the file at hand then stays where it is.
+    // begin(), moveNext() until it returns false, then end().
     TransferResult transfer();
+
+    // The same transfer in steps, so that a caller can keep a window drawn
+    // and offer Cancel between entries; each entry moves whole within one
+    // moveNext(), in the order above, so that stopping between two steps
+    // leaves every entry either moved with its task or untouched.
+    //
+    // Everything before the first entry: the folders, the store's write
+    // lock, the launcher's entry, and the list of entries to look at (their
+    // count is result().entryCount). false, with result().error, when
+    // nothing may move.
+    bool begin();
+    // Looks at the next entry and moves it when it should; false when none
+    // was left. StoreError propagates, with the entry at hand untouched.
+    bool moveNext();
+    // Ends the transfer where it stands. With entries not reached it counts
+    // as cancelled: they are named in notReached; and when none moved and
+    // nothing moved before either, the launcher's entry this transfer put in
+    // place goes again (see launcherEntryWithdrawn).
+    TransferResult end();
+    // What the transfer has done so far.
+    const TransferResult& result() const { return m_result; }
 
     // Gives back what transfer took: every entry in
     // movedEntriesFolder() is copied back into the StartUp folder (in one
@@ -230,6 +164,8 @@ private:
     bool masksSystemEntry(const QString& name) const;
     bool isStub(const QString& path, const QString& name) const;
 
+    void withdrawLauncherEntry();
+
     SettingsStore& m_store;
     FileOperations& m_files;
     QProcessEnvironment m_environment;
@@ -238,6 +174,13 @@ private:
     QStringList m_locales;  // messageLocales() of m_environment
     QString m_folder;       // the autostart folder of the running transfer
     QString m_destination;  // movedEntriesFolder() of the running transfer
+    // The running transfer in steps: the entries in their order, the next
+    // one's place, the list as it knows it, the last task it added.
+    TransferResult m_result;
+    QStringList m_entries;
+    qsizetype m_next = 0;
+    std::unique_ptr<ListIndex> m_list;
+    Previous m_previous;
 };
 
 // What the Install button's flow needs from the window.
@@ -254,7 +197,9 @@ struct InstallPrompts {
     BusyIndicator busy;
 };
 
-// The Install button: asks StartUpTransfer::question(); on Yes runs the
+// Install straight through, for callers without a window to keep drawn
+// (the main window runs it in steps, editor/installrun.h): asks
+// StartUpTransfer::question(); on Yes runs the
 // transfer with the busy pointer, writes "Installed" = "yes" when it
 // succeeded and shows the one summary message (transferSummary()): a
 // warning when summaryWarns(), information otherwise.

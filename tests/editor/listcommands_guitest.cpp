@@ -869,6 +869,14 @@ protected:
         f.write(text);
     }
     QStringList autostartNames() const { return QDir(autostart()).entryList(QDir::Files, QDir::Name); }
+    // Presses Install and, once confirmed, waits until its entries have moved.
+    void pressInstall() {
+        QSignalSpy finished(form.get(), &MainWindow::installFinished);
+        QTest::mouseClick(button("installButton"), Qt::LeftButton);
+        if (form->installRunning()) {
+            ASSERT_TRUE(finished.wait(30000));
+        }
+    }
 
     QTemporaryDir home;
     std::optional<MousePointer> pointerAtWrite;  // the pointer shown at the last write
@@ -882,7 +890,7 @@ const QString kUndoLine = QStringLiteral("\"velmora /uninstall\" gives the moved
 TEST_F(InstallTest, ConfirmedMovesTheEntriesAndHidesTheButton) {
     put(QStringLiteral("clock.desktop"), kEntry);
     prompts.answers = {Prompts::Answer::Yes};
-    QTest::mouseClick(button("installButton"), Qt::LeftButton);
+    pressInstall();
 
     EXPECT_EQ(prompts.texts(Kind::AskYesNo),
               QStringList{
@@ -901,7 +909,7 @@ TEST_F(InstallTest, ConfirmedMovesTheEntriesAndHidesTheButton) {
     EXPECT_EQ(shownLines(), QStringList{QStringLiteral("1\tClock\tDon't wait\t ")});
     EXPECT_EQ(stored(kInstalled), QStringLiteral("yes"));
     EXPECT_EQ(autostartNames(), QStringList{kLauncherEntryName});
-    EXPECT_EQ(pointerAtWrite, MousePointer::Busy) << "busy while transferring";
+    EXPECT_EQ(pointerAtWrite, MousePointer::ArrowBusy) << "working, with Cancel usable, while transferring";
     EXPECT_EQ(mousePointer(), MousePointer::Default);
     EXPECT_FALSE(button("installButton")->isVisible());
     EXPECT_FALSE(button("installButton")->isEnabled());
@@ -917,7 +925,7 @@ TEST_F(InstallTest, AFullListIsReportedInOneMessage) {
         put(names.last(), kEntry);
     }
     prompts.answers = {Prompts::Answer::Yes};
-    QTest::mouseClick(button("installButton"), Qt::LeftButton);
+    pressInstall();
 
     EXPECT_EQ(prompts.count(Kind::AskYesNo), 1);
     EXPECT_EQ(prompts.count(Kind::Warn), 1);
@@ -944,7 +952,7 @@ TEST_F(InstallTest, EntriesThatWouldNotStartAreNamedInOneMessage) {
     put(QStringLiteral("empty.desktop"), "[Desktop Entry]\nType=Application\nName=E\nExec=\n");
     put(QStringLiteral("link.desktop"), "[Desktop Entry]\nType=Link\nName=L\nURL=https://example.org/\n");
     prompts.answers = {Prompts::Answer::Yes};
-    QTest::mouseClick(button("installButton"), Qt::LeftButton);
+    pressInstall();
 
     EXPECT_EQ(prompts.count(Kind::Warn), 0) << "what stays is no failure";
     EXPECT_EQ(
@@ -971,7 +979,7 @@ TEST_F(InstallTest, TheListShowsTheDesktopsNamesAndTheDelaysAsWaits) {
         "[Desktop Entry]\nType=Application\nExec=true\nName=Late\n"
         "Name[de]=Sp\xc3\xa4t\nX-GNOME-Autostart-Delay=20\n");
     prompts.answers = {Prompts::Answer::Yes};
-    QTest::mouseClick(button("installButton"), Qt::LeftButton);
+    pressInstall();
 
     EXPECT_EQ(storedDescs(), (QStringList{QStringLiteral("Fensterverwaltung"), QStringLiteral("Sp\u00e4t")}));
     EXPECT_EQ(shownLines(), (QStringList{QStringLiteral("1\tFensterverwaltung\tWait\t20 sec"),
@@ -990,7 +998,7 @@ TEST_F(InstallTest, DeclinedChangesNothing) {
     form->setListIndex(0);
     prompts.answers = {Prompts::Answer::No};
     const int writes = store.inner.writes();
-    QTest::mouseClick(button("installButton"), Qt::LeftButton);
+    pressInstall();
 
     EXPECT_EQ(prompts.count(Kind::AskYesNo), 1);
     EXPECT_EQ(store.inner.writes(), writes);
@@ -1006,7 +1014,7 @@ TEST_F(InstallTest, AFailedTransferIsReportedAndKeepsTheButton) {
         "[Desktop Entry]\nType=Application\nName=Velmora Launcher\nHidden=true\nExec=true\n");
     put(QStringLiteral("clock.desktop"), kEntry);
     prompts.answers = {Prompts::Answer::Yes};
-    QTest::mouseClick(button("installButton"), Qt::LeftButton);
+    pressInstall();
 
     ASSERT_EQ(prompts.count(Kind::Warn), 1);
     EXPECT_TRUE(prompts.texts(Kind::Warn).front().contains(QStringLiteral("switched off")));
@@ -1021,7 +1029,7 @@ TEST_F(InstallTest, AStoreThatCannotBeWrittenIsReported) {
     put(QStringLiteral("clock.desktop"), kEntry);
     prompts.answers = {Prompts::Answer::Yes};
     store.failWrites = true;
-    QTest::mouseClick(button("installButton"), Qt::LeftButton);
+    pressInstall();
 
     EXPECT_EQ(prompts.texts(Kind::Error),
               QStringList{QStringLiteral("settings.db: attempt to write a readonly database")});

@@ -3,10 +3,11 @@
 #include "about/aboutdialog.h"
 #include "base/busyguard.h"
 #include "editor/gui/helpwindow.h"
+#include "editor/gui/installprogress.h"
 #include "editor/gui/tasklistview.h"
+#include "editor/installrun.h"
 #include "editor/listcommands.h"
 #include "editor/listdisplay.h"
-#include "editor/transfer.h"
 #include "launcher/gui/launchwindow.h"
 #include "launcher/gui/statusview.h"
 #include "launcher/gui/waittimer.h"
@@ -117,7 +118,8 @@ bool MainWindow::testRunning() const { return m_runner && m_runner->running(); }
 
 void MainWindow::updateCommands() {
     const bool writable = m_store.writable();
-    const bool testing = testRunning();
+    // An Install changes the list as a Test run might: the same commands wait.
+    const bool testing = testRunning() || installRunning();
     for (QPushButton* b : {m_addButton, m_editButton, m_upButton, m_downButton, m_deleteButton})
         b->setEnabled(writable && !testing);
     m_installButton->setEnabled(writable && !m_installed && !testing);
@@ -221,7 +223,7 @@ void MainWindow::dropTask(int from, int to) {
 }
 
 void MainWindow::testRun() {
-    if (testRunning()) return;
+    if (testRunning() || installRunning()) return;
     // The last run's parts go only now: they were still on the call stack
     // when that run ended.
     m_runner.reset();
@@ -266,35 +268,6 @@ void MainWindow::testRunEnded(const QString& failure) {
     emit testRunFinished();
 }
 
-void MainWindow::install() {
-    if (refusesChanges()) return;
-    bool confirmed = false;
-    bool hide = false;
-    QString failure;
-    try {
-        StartUpTransfer transfer(m_store, m_environment, QCoreApplication::applicationDirPath());
-        hide =
-            installClicked(m_store, transfer,
-                           {[this, &confirmed](const QString& question) {
-                                confirmed = m_prompts.askYesNo(this, question) == Prompts::Answer::Yes;
-                                return confirmed;
-                            },
-                            [this](const QString& text) { m_prompts.warn(this, text); },
-                            [this](const QString& text) { m_prompts.inform(this, text); }, showBusyPointer});
-    } catch (const StoreError& e) {
-        failure = e.text();
-    }
-    if (hide) {
-        m_installed = true;
-        m_installButton->setEnabled(false);
-        m_installButton->hide();
-    }
-    if (!failure.isEmpty()) m_prompts.error(this, failure);
-    // Declined, nothing changed; otherwise tasks may have arrived, also when
-    // the transfer stopped half-way.
-    if (confirmed) refreshList();
-}
-
 void MainWindow::showAbout() {
     AboutDialog about(this);
     about.setIcon(windowIcon());
@@ -309,7 +282,7 @@ void MainWindow::exitProgram() {
 
 void MainWindow::prepareListMenu() {
     const bool selected = listIndex() >= 0;
-    const bool writable = m_store.writable() && !testRunning();
+    const bool writable = m_store.writable() && !testRunning() && !installRunning();
     m_editAction->setEnabled(selected && writable);
     m_deleteAction->setEnabled(selected && writable);
     m_addAction->setEnabled(writable);
@@ -410,6 +383,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // The user is done with the window, the run included; the tasks already
     // started keep running, and the status window saves its place.
     if (testRunning()) m_runner->stop();
+    // Between two entries, as a Cancel would; its summary says what moved.
+    if (installRunning()) m_installRun->cancel();
     QString failure;
     // A store opened for reading was reported when the window opened.
     if (!m_store.writable()) {

@@ -33,8 +33,11 @@ class QPushButton;
 namespace velmora {
 
 class HelpWindow;
+class InstallProgress;
+class InstallRun;
 class LaunchWindow;
 class RunnerView;
+class StartUpTransfer;
 class TaskRunner;
 class WaitTimer;
 class TaskListView;
@@ -71,6 +74,8 @@ public:
     // ever; the commands that would change the list or start a second run
     // are disabled, and closing the window ends the run first.
     bool testRunning() const;
+    // An Install is moving entries; the window behaves as during a Test run.
+    bool installRunning() const;
 
     // Opens the help at `topic` (0: the beginning); a missing help document is
     // reported with a warning that names the file expected.
@@ -85,7 +90,8 @@ public:
 
 protected:
     // The unload: a Test run going on is stopped (no further task starts,
-    // its status window is unloaded), then the placement is saved
+    // its status window is unloaded), an Install going on is cancelled
+    // between two entries and its summary shown, then the placement is saved
     // ("Location"), then the default-key box's text as "DefaultKey". A store
     // that cannot be written is reported; the window closes all the same.
     void closeEvent(QCloseEvent* event) override;
@@ -127,8 +133,14 @@ private slots:
     // StoreError ends it and is reported once caption and pointer are back.
     // Does nothing while a run goes on.
     void testRun();
-    // Asks, moves the autostart folder into the launch list with the busy
-    // pointer, and hides the button once a transfer has succeeded.
+    // Asks, then moves the autostart folder into the launch list one entry
+    // at a time from the event loop, with the working pointer and, once it
+    // takes longer than a moment, a progress window with Cancel. Meanwhile
+    // the window is drawn and the commands that change the list, Test and
+    // Install are disabled as during a Test run. At the end the list is
+    // rebuilt, the one summary is shown, and the button is hidden once a
+    // transfer has run to its end and succeeded; installFinished() says so.
+    // Does nothing while a Test or an Install runs.
     void install();
     // Opens a fresh About window centred over this one, modal.
     void showAbout();
@@ -146,10 +158,14 @@ signals:
     // A Test run is over: its status window unloaded, the commands enabled
     // again as the store allows, and a failure reported.
     void testRunFinished();
+    // An Install is over: the list rebuilt, its summary or failure reported.
+    void installFinished();
 
 private:
     // The end of a Test run, `failure` the text of a StoreError that ended it.
     void testRunEnded(const QString& failure);
+    // The end of an Install, `failure` the text of a StoreError that ended it.
+    void installEnded(const QString& failure);
     // Enables each command as the store, Install's state and a Test run
     // going on allow.
     void updateCommands();
@@ -230,8 +246,13 @@ private:
     std::unique_ptr<WaitTimer> m_wait;
     std::unique_ptr<RunnerView> m_view;
     std::unique_ptr<TaskRunner> m_runner;
-    // Where the focus was when the Test run began.
+    // Where the focus was when the Test run or the Install began.
     QPointer<QWidget> m_focusBeforeTest;
+    // The last Install's transfer, its run and its progress window, kept
+    // like the Test run's parts; the transfer outlives the run.
+    std::unique_ptr<StartUpTransfer> m_transfer;
+    std::unique_ptr<InstallRun> m_installRun;
+    std::unique_ptr<InstallProgress> m_installProgress;
 };
 
 }  // namespace velmora
