@@ -4,8 +4,11 @@
 #include "editor/gui/mainwindow.h"
 
 #include "editor/gui/tasklistview.h"
-// Complete types for the Test run's members, which the constructor must be
-// able to destroy.
+// Complete types for the members of a Test run and an Install, which the
+// constructor must be able to destroy.
+#include "editor/gui/installprogress.h"
+#include "editor/installrun.h"
+#include "editor/transfer.h"
 #include "launcher/gui/launchwindow.h"
 #include "launcher/gui/statusview.h"
 #include "launcher/gui/waittimer.h"
