@@ -1,6 +1,7 @@
 #include "store/sqlitestore.h"
 
 #include "desktop/xdgfolders.h"
+#include "store/sqlitehandles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -8,14 +9,10 @@
 #include <QHash>
 #include <QUrl>
 
-#include <sqlite3.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -28,46 +25,8 @@ constexpr const char* kSchema =
     "COLLATE NOCASE, key TEXT NOT NULL COLLATE NOCASE, value TEXT NOT NULL, PRIMARY KEY "
     "(application, section, key)) WITHOUT ROWID;";
 
-// Owns one prepared statement; reset after every use so that no read keeps a
-// snapshot of the WAL open between calls.
-class Statement {
-public:
-    Statement() = default;
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK) {
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    Statement(Statement&& o) noexcept : m_stmt(o.m_stmt) { o.m_stmt = nullptr; }
-    Statement& operator=(Statement&& o) noexcept {
-        std::swap(m_stmt, o.m_stmt);
-        return *this;
-    }
-
-    sqlite3_stmt* get() const { return m_stmt; }
-    explicit operator bool() const { return m_stmt != nullptr; }
-
-    // The text must outlive the statement's next step and reset: callers keep
-    // it in a local for the duration of the use.
-    void bind(int index, const QByteArray& text) const {
-        sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-// Resets a statement on every way out of a use.
-struct ResetGuard {
-    sqlite3_stmt* stmt;
-    ~ResetGuard() {
-        // Every use binds all parameters afresh, so the bindings need no clearing.
-        sqlite3_reset(stmt);
-    }
-};
+constexpr const char* kMark = "PRAGMA application_id=1447841106";
+static_assert(kStoreApplicationId == 1447841106);
 
 // Whether a file holds nothing but zero bytes (or nothing at all): SQLite
 // reads no header, and so nothing, from such a log or shared-memory file.
@@ -175,6 +134,14 @@ StoreError SqliteStore::giveUp(const QString& what) {
     m_db = nullptr;
     return StoreError(
         QStringLiteral("%1 the settings store %2: %3.").arg(what, m_path, reason).toStdString());
+}
+
+void SqliteStore::refuse(StoreFault fault, const QString& reason) {
+    m_stmts.reset();
+    sqlite3_close(m_db);
+    m_db = nullptr;
+    throw UnusableStoreError(fault,
+                             QStringLiteral("Cannot use the settings store %1: %2.").arg(m_path, reason));
 }
 
 void SqliteStore::open(const QByteArray& native, int flags) {
@@ -484,89 +451,6 @@ OpenedStore openSettingsStore(const QString& path) {
     }
 }
 
-// --- whose file it is, and whether it is sound ---------------------------------
-
-namespace {
-
-// Runs `sql` and collects the first column of its rows as text. Returns
-// SQLITE_DONE when every row was read, else the result of the prepare or
-// step that failed. The statement is finalized before this returns, so that
-// the connection may be closed at once.
-int collectRows(sqlite3* db, const char* sql, QStringList* rows) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        rows->append(QString::fromUtf8(text ? text : ""));
-    }
-    sqlite3_finalize(stmt);
-    return rc;
-}
-
-bool meansDamage(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-constexpr const char* kMark = "PRAGMA application_id=1447841106";
-static_assert(kStoreApplicationId == 1447841106);
-
-}  // namespace
-
-void SqliteStore::refuse(StoreFault fault, const QString& reason) {
-    m_stmts.reset();
-    sqlite3_close(m_db);
-    m_db = nullptr;
-    throw UnusableStoreError(fault,
-                             QStringLiteral("Cannot use the settings store %1: %2.").arg(m_path, reason));
-}
-
-void SqliteStore::checkFileIsOwnAndSound() {
-    // Closing the last connection of a database in WAL mode writes the log
-    // into the file; a file that is refused must keep every byte.
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    const auto readFailed = [this](int rc) {
-        if (meansDamage(rc)) refuse(StoreFault::Damaged, QString::fromUtf8(sqlite3_errmsg(m_db)));
-        throw giveUp(QStringLiteral("Cannot read"));
-    };
-    // The cheap looks come first: another program's database may be large.
-    QStringList id;
-    if (const int rc = collectRows(m_db, "PRAGMA application_id", &id); rc != SQLITE_DONE) readFailed(rc);
-    const qint64 mark = id.isEmpty() ? 0 : id.first().toLongLong();
-    if (mark != 0 && mark != kStoreApplicationId) {
-        refuse(StoreFault::Foreign,
-               QStringLiteral("it is another program's database (application id 0x%1), and is left as it is")
-                   .arg(quint32(mark), 8, 16, QLatin1Char('0')));
-    }
-    QStringList tables;
-    if (const int rc = collectRows(m_db,
-                                   "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') AND "
-                                   "name <> 'settings' COLLATE NOCASE AND name NOT LIKE 'sqlite\\_%' "
-                                   "ESCAPE '\\' ORDER BY name",
-                                   &tables);
-        rc != SQLITE_DONE)
-        readFailed(rc);
-    if (!tables.isEmpty()) {
-        constexpr int kNamed = 5;
-        QStringList named;
-        for (const QString& t : tables.mid(0, kNamed)) named.append(QLatin1Char('"') + t + QLatin1Char('"'));
-        if (tables.size() > kNamed) named.append(QStringLiteral("and %1 more").arg(tables.size() - kNamed));
-        refuse(StoreFault::Foreign,
-               QStringLiteral("it is another program's database (it holds %1 besides \"settings\"), and is "
-                              "left as it is")
-                   .arg(named.join(QStringLiteral(", "))));
-    }
-    QStringList problems;
-    if (const int rc = collectRows(m_db, "PRAGMA quick_check", &problems); rc != SQLITE_DONE) readFailed(rc);
-    if (problems != QStringList{QStringLiteral("ok")}) {
-        refuse(StoreFault::Damaged,
-               QStringLiteral("it is damaged (%1)")
-                   .arg(problems.isEmpty() ? QStringLiteral("no answer from its check") : problems.first()));
-    }
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-}
-
 void SqliteStore::claimStore() {
     bool hasTable = false;
     QStringList marks;
@@ -589,116 +473,6 @@ void SqliteStore::claimStore() {
         throw giveUp(QStringLiteral("Cannot read"));
     if (marks.value(0).toLongLong() != kStoreApplicationId && exec(kMark) != SQLITE_OK)
         throw giveUp(QStringLiteral("Cannot write"));
-}
-
-// --- the verified copy ---------------------------------------------------------
-
-namespace {
-
-QString systemReason(const char* what, const QByteArray& file, int error) {
-    return QStringLiteral("%1 %2: %3")
-        .arg(QLatin1String(what), QFile::decodeName(file), QString::fromLocal8Bit(std::strerror(error)));
-}
-
-// A file made under a temporary name: closed, and removed unless it was
-// renamed into place.
-class TemporaryCopy {
-public:
-    explicit TemporaryCopy(const QByteArray& beside) : m_path(beside + ".XXXXXX") {
-        m_fd = ::mkostemp(m_path.data(), O_CLOEXEC);
-    }
-    ~TemporaryCopy() {
-        if (m_fd >= 0) ::close(m_fd);
-        if (m_fd >= 0 && !m_placed) ::unlink(m_path.constData());
-    }
-    TemporaryCopy(const TemporaryCopy&) = delete;
-    TemporaryCopy& operator=(const TemporaryCopy&) = delete;
-    int fd() const { return m_fd; }
-    const QByteArray& path() const { return m_path; }
-    void placed() { m_placed = true; }
-
-private:
-    QByteArray m_path;
-    int m_fd = -1;
-    bool m_placed = false;
-};
-
-// A connection that is closed on every way out.
-struct Connection {
-    sqlite3* db = nullptr;
-    ~Connection() { sqlite3_close(db); }
-};
-
-// Whether the database file at `native` passes quick_check and carries
-// Velmora's mark; the reason when it does not. Read as immutable: nothing
-// beside it is made.
-QString checkCopy(const QByteArray& native) {
-    Connection c;
-    const QByteArray url = QUrl::fromLocalFile(QFile::decodeName(native)).toEncoded() + "?immutable=1";
-    if (sqlite3_open_v2(url.constData(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
-        return QString::fromUtf8(c.db ? sqlite3_errmsg(c.db) : "out of memory");
-    QStringList problems;
-    if (collectRows(c.db, "PRAGMA quick_check", &problems) != SQLITE_DONE)
-        return QString::fromUtf8(sqlite3_errmsg(c.db));
-    if (problems != QStringList{QStringLiteral("ok")})
-        return QStringLiteral("it fails its check (%1)").arg(problems.value(0));
-    QStringList mark;
-    if (collectRows(c.db, "PRAGMA application_id", &mark) != SQLITE_DONE ||
-        mark.value(0).toLongLong() != kStoreApplicationId)
-        return QStringLiteral("it does not carry Velmora's mark");
-    return {};
-}
-
-}  // namespace
-
-QString verifiedCopyPath(const QString& storePath) { return storePath + QStringLiteral(".last-good"); }
-
-QString SqliteStore::keepVerifiedCopy() const {
-    if (!m_writable || !m_db) return QStringLiteral("the settings store is open for reading only");
-    const QByteArray store = QFile::encodeName(m_path);
-    const QByteArray copy = QFile::encodeName(verifiedCopyPath(m_path));
-    struct stat st {};
-    if (::stat(store.constData(), &st) != 0) return systemReason("Cannot look at", store, errno);
-    TemporaryCopy temporary(copy);
-    if (temporary.fd() < 0) return systemReason("Cannot create a file beside", copy, errno);
-    if (::fchmod(temporary.fd(), st.st_mode & 0777) != 0)
-        return systemReason("Cannot set the mode of", temporary.path(), errno);
-    {
-        Connection into;
-        if (sqlite3_open_v2(temporary.path().constData(), &into.db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-            return QStringLiteral("Cannot open %1: %2")
-                .arg(QFile::decodeName(temporary.path()),
-                     QString::fromUtf8(into.db ? sqlite3_errmsg(into.db) : "out of memory"));
-        // The file is synced as a whole once it is complete.
-        sqlite3_exec(into.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-        sqlite3_backup* backup = sqlite3_backup_init(into.db, "main", m_db, "main");
-        if (!backup)
-            return QStringLiteral("Cannot copy the settings store %1: %2")
-                .arg(m_path, QString::fromUtf8(sqlite3_errmsg(into.db)));
-        const int stepped = sqlite3_backup_step(backup, -1);
-        const int finished = sqlite3_backup_finish(backup);
-        if (stepped != SQLITE_DONE || finished != SQLITE_OK)
-            return QStringLiteral("Cannot copy the settings store %1: %2")
-                .arg(m_path, QString::fromUtf8(sqlite3_errstr(stepped != SQLITE_DONE ? stepped : finished)));
-    }
-    if (const QString wrong = checkCopy(temporary.path()); !wrong.isEmpty())
-        return QStringLiteral("The copy of the settings store %1 was not kept: %2").arg(m_path, wrong);
-    // Renamed only once its bytes are on disk, and the rename itself made
-    // durable: after a crash the copy's name holds the old copy or the new
-    // one, whole.
-    if (::fsync(temporary.fd()) != 0) return systemReason("Cannot write", temporary.path(), errno);
-    if (::rename(temporary.path().constData(), copy.constData()) != 0)
-        return systemReason("Cannot replace", copy, errno);
-    temporary.placed();
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return systemReason("Cannot open", folder, errno);
-    const int synced = ::fsync(dir);
-    const int error = errno;
-    ::close(dir);
-    if (synced != 0) return systemReason("Cannot write", folder, error);
-    return {};
 }
 
 }  // namespace velmora
