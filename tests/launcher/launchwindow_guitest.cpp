@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QStyle>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QWindow>
 
@@ -107,7 +107,8 @@ protected:
         const QFontMetrics metrics(label->font());
         for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
             if (metrics.horizontalAdvance(word) > label->width())
-                return ::testing::AssertionFailure() << "\"" << word.toStdString() << "\" is wider than the label";
+                return ::testing::AssertionFailure()
+                       << "\"" << word.toStdString() << "\" is wider than the label";
         return ::testing::AssertionSuccess();
     }
 
@@ -136,13 +137,12 @@ TEST_P(LaunchWindowFontTest, TheStatusLinesFitWithoutGrowingIt) {
     EXPECT_EQ(form.size(), loaded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fonts, LaunchWindowFontTest,
-    ::testing::Values(FontCase{"DejaVuSans_96dpi", "DejaVu Sans", 12, QSize(233, 62)},
-                      FontCase{"DejaVuSans_144dpi", "DejaVu Sans", 18, QSize(350, 93)},
-                      FontCase{"NotoSans_96dpi", "Noto Sans", 12, QSize(220, 72)},
-                      FontCase{"NotoSans_144dpi", "Noto Sans", 18, QSize(330, 108)}),
-    velmora::testing::caseName);
+INSTANTIATE_TEST_SUITE_P(Fonts, LaunchWindowFontTest,
+                         ::testing::Values(FontCase{"DejaVuSans_96dpi", "DejaVu Sans", 12, QSize(233, 62)},
+                                           FontCase{"DejaVuSans_144dpi", "DejaVu Sans", 18, QSize(350, 93)},
+                                           FontCase{"NotoSans_96dpi", "Noto Sans", 12, QSize(220, 72)},
+                                           FontCase{"NotoSans_144dpi", "Noto Sans", 18, QSize(330, 108)}),
+                         velmora::testing::caseName);
 
 TEST_F(LaunchWindowTest, LabelShowsCharacter13AsALineBreakAndKeepsTheRawText) {
     LaunchWindow form(settings, windows);
@@ -202,9 +202,8 @@ TEST_F(LaunchWindowKnownDesktopTest, UnloadSavesOnceAndHides) {
     EXPECT_EQ(settings.writes(), writes + 1);
     // The frame at 200, 100, the client area and 2 pixels around it, in
     // twips.
-    EXPECT_EQ(location(), QStringLiteral("1500;3000;%1;%2;0")
-                              .arg((form.height() + 4) * 15)
-                              .arg((form.width() + 4) * 15));
+    EXPECT_EQ(location(),
+              QStringLiteral("1500;3000;%1;%2;0").arg((form.height() + 4) * 15).arg((form.width() + 4) * 15));
     form.unload();
     EXPECT_EQ(settings.writes(), writes + 1) << "a second unload() does nothing";
 }
@@ -255,8 +254,8 @@ TEST_F(LaunchWindowKnownDesktopTest, IsCentredAgainOnceFramedWhenTheFrameWasNotA
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QSize outer = form.size() + QSize(4, 4);
     ASSERT_EQ(form.frameGeometry().size(), outer) << "the platform should frame the window";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry().topLeft() == centredOnKnownScreen(outer); },
-                                2000))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form.frameGeometry().topLeft() == centredOnKnownScreen(outer); }, 2000))
         << "still at " << form.frameGeometry().x() << "," << form.frameGeometry().y();
 }
 

@@ -40,7 +40,8 @@ QSize leastLabelSize(QLabel& label) {
     const QFontMetricsF metrics(label.font());
     double width =
         LaunchWindow::kLabelColumns *
-        metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 52.0;
+        metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) /
+        52.0;
     for (const QString& line : fixedLines) width = std::max(width, metrics.horizontalAdvance(line));
     QStringList lines = fixedLines;
     while (lines.size() < LaunchWindow::kLabelLines) lines.append(QStringLiteral("W"));
