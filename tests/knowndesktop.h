@@ -3,8 +3,7 @@
 // the offscreen platform's one screen of 800 x 800 pixels at 96 dpi, so 15
 // twips to a pixel and a shown window's frame of 2 pixels on every side, and
 // the desktop font DejaVu Sans at 11 pixels. In that font the 52 letters
-// measure 352.890625 pixels (6.786 each, 1.1311 times the design font's 6)
-// and a line 12.796875 (0.984375 times its 13).
+// measure 352.890625 pixels (6.786 each) and a line 12.796875.
 
 #include <QApplication>
 #include <QFont>

@@ -183,11 +183,6 @@ Resolution resolutionForFrame(const QRect& frame, const QWidget* window) {
 }
 }  // namespace
 
-Placement windowTwips(const QWidget* window) {
-    const QRect frame = window->frameGeometry();
-    return placementFromPixels(frame, resolutionForFrame(frame, window));
-}
-
 void setOuterSize(QWidget* window, int width, int height, QSize leastClient) {
     if (frameUnknown(window)) OuterSizeKeeper::of(window)->ask(width, height, leastClient);
     applyOuterSize(window, QSize(width, height), frameExtra(window), leastClient);

@@ -59,11 +59,6 @@ void restorePlacement(const SettingsStore& store, QWidget* window, const QString
 // monitor that held it is gone.
 bool liesOffEveryScreen(const QWidget* window);
 
-// The window's frame rectangle as it would be stored: twips at the
-// resolution of its screen.
-Placement windowTwips(const QWidget* window);
-using TwipRect = Placement;
-
 // Gives `window` an outer width and height in pixels, frame included; a side
 // given as 0 or less stays as it is. The client area never becomes smaller
 // than `leastClient`, and a window whose size is fixed stays fixed, at the

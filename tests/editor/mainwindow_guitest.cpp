@@ -558,7 +558,7 @@ TEST_P(RestoreTest, AppliesTheStoredPlacement) {
     if (c.left >= 0) {
         EXPECT_EQ(frame.left(), c.left);
     }
-    const TwipRect t = windowTwips(form.get());
+    const Placement t = placementFromPixels(form->frameGeometry(), resolutionOf(form.get()));
     EXPECT_EQ(t.height, c.height ? c.height : leastOuterTwipsHeight());
     EXPECT_EQ(t.width, c.width ? c.width : leastOuterTwipsWidth());
     // Restored, it is fixed at that size.

@@ -1,4 +1,4 @@
-// LaunchWindow on the offscreen platform: its design, where it places itself,
+// LaunchWindow on the offscreen platform: its size, where it places itself,
 // what unload() saves, and what its keys and close button signal.
 #include "launcher/gui/launchwindow.h"
 
@@ -17,8 +17,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QWindow>
 
@@ -39,12 +41,10 @@ protected:
     testing::FakeWindowSystem windows;
 };
 
-// The numbers of the tests below are worked out for the known desktop
-// (knowndesktop.h). There the design of 2832 x 864 twips takes
-// 2832 * 1.1311 / 15 = 213.55 by 864 * 0.984375 / 15 = 56.7 pixels: the
-// client area is kClient, where the status lines fit without growing it.
-const QSize kClient(214, 57);
-
+// The tests below run on the known desktop (knowndesktop.h): one screen of
+// 800 x 800 pixels at 96 dpi, 15 twips to a pixel, and a shown window's
+// frame of 2 pixels on every side. The window's size comes from the style
+// and the font; they work out what they expect from it.
 class LaunchWindowKnownDesktopTest : public LaunchWindowTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(desktop.use()); }
@@ -52,17 +52,97 @@ protected:
     testing::KnownDesktop desktop;
 };
 
-TEST_F(LaunchWindowKnownDesktopTest, LoadsWithItsDesign) {
+// Where a frame of `outer` pixels sits centred on the 800 x 800 screen: in
+// the middle across, its vertical centre at 340, 42.5 % of the height;
+// halves round up.
+QPoint centredOnKnownScreen(QSize outer) {
+    return QPoint(int(std::lround(400 - outer.width() / 2.0)), int(std::lround(340 - outer.height() / 2.0)));
+}
+
+TEST_F(LaunchWindowKnownDesktopTest, LoadsWithTheLabelInsideTheStylesMarginsInTheDesktopFont) {
     LaunchWindow form(settings, windows);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Velmora"));
-    EXPECT_EQ(form.size(), kClient);
-    // The design's margins: 120 * 1.1311 / 15 = 9.05 at either side,
-    // 12 * 0.984375 / 15 = 0.79 above and 24 * 0.984375 / 15 = 1.6 below.
-    EXPECT_EQ(form.label()->geometry(), QRect(9, 1, 214 - 9 - 9, 57 - 1 - 2));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "a fixed size";
+    const QStyle* style = form.style();
+    const QMargins margins(style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &form),
+                           style->pixelMetric(QStyle::PM_LayoutTopMargin, nullptr, &form),
+                           style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &form),
+                           style->pixelMetric(QStyle::PM_LayoutBottomMargin, nullptr, &form));
+    EXPECT_EQ(form.label()->geometry(), form.rect().marginsRemoved(margins));
     EXPECT_EQ(form.label()->font().family(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(form.label()->font().pixelSize(), 11) << "the desktop font at its own size";
     EXPECT_FALSE(form.isVisible()) << "loading does not show it";
 }
+
+// The window in the desktop fonts it meets, at the pixel sizes their 9
+// points have at 96 and 144 dpi, against the client area the window had
+// there when it was laid out from a fixed design (seen under openbox).
+struct FontCase {
+    const char* name;
+    const char* family;
+    int pixelSize;
+    QSize before;
+    friend void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LaunchWindowFontTest : public LaunchWindowTest, public ::testing::WithParamInterface<FontCase> {
+protected:
+    void SetUp() override {
+        QFont font(QString::fromUtf8(GetParam().family));
+        font.setPixelSize(GetParam().pixelSize);
+        QApplication::setFont(font);
+        ASSERT_EQ(QFontInfo(font).family(), QString::fromUtf8(GetParam().family)) << "the font is missing";
+    }
+    void TearDown() override { QApplication::setFont(m_desktopFont); }
+
+    // Whether `text` fits the label of `form` without being cut: every word
+    // as wide as the label at most, and the wrapped text as high.
+    static ::testing::AssertionResult fits(LaunchWindow& form, const QString& text) {
+        form.setLabelText(text);
+        const QLabel* label = form.label();
+        const int needed = label->heightForWidth(label->width());
+        if (needed > label->height())
+            return ::testing::AssertionFailure()
+                   << "needs " << needed << " pixels of height, has " << label->height();
+        const QFontMetrics metrics(label->font());
+        for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+            if (metrics.horizontalAdvance(word) > label->width())
+                return ::testing::AssertionFailure()
+                       << "\"" << word.toStdString() << "\" is wider than the label";
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    const QFont m_desktopFont = QApplication::font();
+};
+
+TEST_P(LaunchWindowFontTest, IsNoSmallerThanTheDesignedWindowWas) {
+    LaunchWindow form(settings, windows);
+    EXPECT_GE(form.width(), GetParam().before.width());
+    EXPECT_GE(form.height(), GetParam().before.height());
+}
+
+TEST_P(LaunchWindowFontTest, TheStatusLinesFitWithoutGrowingIt) {
+    LaunchWindow form(settings, windows);
+    const QSize loaded = form.size();
+    EXPECT_TRUE(fits(form, QStringLiteral("\nSelect launch configuration ...")));
+    EXPECT_TRUE(fits(form, QStringLiteral("Launching Configuration 'W'\nMail and calendar\n"
+                                          "Waiting for 43200 seconds ...")));
+    EXPECT_TRUE(fits(form, QStringLiteral("Launching Startup tasks:\nBackup\n"
+                                          "Waiting until settled, at most 120 seconds ...")));
+    // A description of a sentence wraps once, onto the line kept for it.
+    EXPECT_TRUE(fits(form, QStringLiteral("Launching Configuration 'W'\n"
+                                          "Mail, calendar and the address book of the office\n"
+                                          "Waiting for completion ...")));
+    EXPECT_EQ(form.size(), loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, LaunchWindowFontTest,
+                         ::testing::Values(FontCase{"DejaVuSans_96dpi", "DejaVu Sans", 12, QSize(233, 62)},
+                                           FontCase{"DejaVuSans_144dpi", "DejaVu Sans", 18, QSize(350, 93)},
+                                           FontCase{"NotoSans_96dpi", "Noto Sans", 12, QSize(220, 72)},
+                                           FontCase{"NotoSans_144dpi", "Noto Sans", 18, QSize(330, 108)}),
+                         velmora::testing::caseName);
 
 TEST_F(LaunchWindowTest, LabelShowsCharacter13AsALineBreakAndKeepsTheRawText) {
     LaunchWindow form(settings, windows);
@@ -91,10 +171,8 @@ class CentringTest : public LaunchWindowKnownDesktopTest, public ::testing::With
 TEST_P(CentringTest, AWindowLeftAtTopLeftIsCentred) {
     storeLocation(QString::fromUtf8(GetParam().stored));
     LaunchWindow form(settings, windows);
-    ASSERT_EQ(form.size(), kClient);
-    // Not framed, and no frame announced: 400 - 214 / 2 = 293, and
-    // 340 - 57 / 2 = 311.5, a half that rounds up.
-    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(293, 312));
+    // Not framed, and no frame announced: the client area is centred.
+    EXPECT_EQ(form.frameGeometry().topLeft(), centredOnKnownScreen(form.size()));
     EXPECT_EQ(mousePointer(), MousePointer::Default);
 }
 
@@ -104,12 +182,13 @@ INSTANTIATE_TEST_SUITE_P(Stored, CentringTest,
                                            CentreCase{"one_character_field", "5;912;864;2832;0"}),
                          velmora::testing::caseName);
 
-TEST_F(LaunchWindowKnownDesktopTest, StoredPositionIsRestoredAndTheDesignSizeKept) {
+TEST_F(LaunchWindowKnownDesktopTest, StoredPositionIsRestoredAndItsOwnSizeKept) {
+    const QSize own = LaunchWindow(settings, windows).size();
     storeLocation(QStringLiteral("1320;912;9999;9999;0"));
     LaunchWindow form(settings, windows);
     // 912 / 15 = 60.8 and 1320 / 15 = 88.
     EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(61, 88));
-    EXPECT_EQ(form.size(), kClient);
+    EXPECT_EQ(form.size(), own);
 }
 
 TEST_F(LaunchWindowKnownDesktopTest, UnloadSavesOnceAndHides) {
@@ -121,9 +200,10 @@ TEST_F(LaunchWindowKnownDesktopTest, UnloadSavesOnceAndHides) {
     form.unload();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(settings.writes(), writes + 1);
-    // The frame at 200, 100 and 218 x 61 pixels (kClient and the frame), in
+    // The frame at 200, 100, the client area and 2 pixels around it, in
     // twips.
-    EXPECT_EQ(location(), QStringLiteral("1500;3000;915;3270;0"));
+    EXPECT_EQ(location(),
+              QStringLiteral("1500;3000;%1;%2;0").arg((form.height() + 4) * 15).arg((form.width() + 4) * 15));
     form.unload();
     EXPECT_EQ(settings.writes(), writes + 1) << "a second unload() does nothing";
 }
@@ -136,11 +216,12 @@ TEST_F(LaunchWindowKnownDesktopTest, TheNextLoadShowsItWhereTheUserLeftIt) {
         form.move(321, 234);
         form.unload();
     }
+    const QSize own = LaunchWindow(settings, windows).size();
     LaunchWindow again(settings, windows);
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_EQ(again.frameGeometry().topLeft(), QPoint(321, 234));
-    EXPECT_EQ(again.size(), kClient);
+    EXPECT_EQ(again.size(), own) << "the stored outer size does not grow it by its frame";
 }
 
 TEST_F(LaunchWindowTest, DestroyingItWithoutUnloadSavesNothing) {
@@ -162,21 +243,19 @@ TEST_F(LaunchWindowTest, UnloadHidesEvenWhenSavingFails) {
 TEST_F(LaunchWindowKnownDesktopTest, IsCentredWithTheFrameTheWindowManagerAnnouncesBeforeItIsFramed) {
     windows.frame = QMargins(3, 24, 5, 7);
     LaunchWindow form(settings, windows);
-    ASSERT_EQ(form.size(), kClient);
-    // The outer size is 222 x 88: 400 - 111 = 289 and 340 - 44 = 296.
-    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(289, 296));
+    EXPECT_EQ(form.frameGeometry().topLeft(), centredOnKnownScreen(form.size() + QSize(3 + 5, 24 + 7)));
 }
 
 TEST_F(LaunchWindowKnownDesktopTest, IsCentredAgainOnceFramedWhenTheFrameWasNotAnnounced) {
     windows.frame.reset();
     LaunchWindow form(settings, windows);
-    ASSERT_EQ(form.size(), kClient);
-    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(293, 312)) << "centred without a frame";
+    EXPECT_EQ(form.frameGeometry().topLeft(), centredOnKnownScreen(form.size())) << "centred without a frame";
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_EQ(form.frameGeometry().size(), kClient + QSize(4, 4)) << "the platform should frame the window";
-    // The outer size is 218 x 61: 400 - 109 = 291 and 340 - 30.5 = 309.5.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry().topLeft() == QPoint(291, 310); }, 2000))
+    const QSize outer = form.size() + QSize(4, 4);
+    ASSERT_EQ(form.frameGeometry().size(), outer) << "the platform should frame the window";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form.frameGeometry().topLeft() == centredOnKnownScreen(outer); }, 2000))
         << "still at " << form.frameGeometry().x() << "," << form.frameGeometry().y();
 }
 
@@ -184,8 +263,7 @@ TEST_F(LaunchWindowKnownDesktopTest, AStoredPositionOffEveryScreenIsBroughtBackC
     // Left on a second monitor that is gone now.
     storeLocation(QStringLiteral("1320;90000;864;2832;0"));
     LaunchWindow form(settings, windows);
-    ASSERT_EQ(form.size(), kClient);
-    EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(293, 312));
+    EXPECT_EQ(form.frameGeometry().topLeft(), centredOnKnownScreen(form.size()));
 }
 
 TEST_F(LaunchWindowKnownDesktopTest, WhereTheWindowSystemPlacesWindowsOnlyTheSizeIsKept) {
@@ -197,9 +275,8 @@ TEST_F(LaunchWindowKnownDesktopTest, WhereTheWindowSystemPlacesWindowsOnlyTheSiz
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.move(40, 0);  // where a compositor might report it
     form.unload();
-    // The stored position stays; the client area of 214 x 57 pixels is
-    // 3210 x 855 twips.
-    EXPECT_EQ(location(), QStringLiteral("1320;912;855;3210;0"));
+    // The stored position stays; the client area, in twips.
+    EXPECT_EQ(location(), QStringLiteral("1320;912;%1;%2;0").arg(form.height() * 15).arg(form.width() * 15));
 }
 
 struct UnseenCase {

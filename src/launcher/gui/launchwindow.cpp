@@ -1,12 +1,12 @@
 #include "launcher/gui/launchwindow.h"
 
 #include "store/tasklayout.h"
-#include "ui/designscale.h"
 #include "ui/prompts.h"
 #include "ui/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +14,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace velmora {
 
@@ -25,6 +28,29 @@ constexpr int kMapAgainTries = 50;
 // How often and how long a mapped window asks for the frame it got.
 constexpr int kFrameRetryMs = 20;
 constexpr int kFrameQuestions = 50;
+
+// The label's least size: kLabelColumns average letters wide, or as wide as
+// the widest of its fixed lines, and as high as the label itself lays out
+// kLabelLines lines at that width (its line heights are whole pixels, more
+// than the font's own). A longer description wraps.
+QSize leastLabelSize(QLabel& label) {
+    const QStringList fixedLines = {QStringLiteral("Launching Configuration 'W'"),
+                                    QStringLiteral("Select launch configuration ..."),
+                                    QStringLiteral("Waiting for 43200 seconds ...")};
+    const QFontMetricsF metrics(label.font());
+    double width =
+        LaunchWindow::kLabelColumns *
+        metrics.horizontalAdvance(QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) /
+        52.0;
+    for (const QString& line : fixedLines) width = std::max(width, metrics.horizontalAdvance(line));
+    QStringList lines = fixedLines;
+    while (lines.size() < LaunchWindow::kLabelLines) lines.append(QStringLiteral("W"));
+    label.setText(lines.join(QLatin1Char('\n')));
+    const int least = int(std::ceil(width));
+    const QSize size(least, label.heightForWidth(least));
+    label.clear();
+    return size;
+}
 }  // namespace
 
 LaunchWindow::LaunchWindow(SettingsStore& store, WindowSystem& windowSystem, QWidget* parent)
@@ -42,27 +68,21 @@ LaunchWindow::LaunchWindow(SettingsStore& store, std::unique_ptr<WindowSystem> o
       m_store(store) {
     setObjectName(QStringLiteral("LaunchWindow"));
     setWindowTitle(QStringLiteral("Velmora"));
-    // The design size holds the three status lines; a fixed size also keeps
-    // a stored outer size from being taken for the client area and growing
-    // the window by its frame on every start.
     setFocusPolicy(Qt::StrongFocus);
 
     m_label->setObjectName(QStringLiteral("label"));
-    m_label->setFont(interfaceFont(kDesignPointSize));
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setWordWrap(true);
     // Descriptions are the user's text; "<b>" in one is shown, not obeyed.
     m_label->setTextFormat(Qt::PlainText);
-    // The widest of its fixed lines, three lines high; a longer description
-    // wraps.
-    m_label->setMinimumSize(m_label->fontMetrics().size(
-        0, QStringLiteral("Launching Configuration 'W'\nSelect launch configuration ...\n"
-                          "Waiting for 43200 seconds ...")));
-    const DesignScale design(m_label->font());
+    m_label->setMinimumSize(leastLabelSize(*m_label));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(design.margins(120, 12, 120, 24));
     layout->addWidget(m_label);
-    setFixedSize(design.size(2832, 864).expandedTo(layout->totalMinimumSize()));
+    // A fixed size: the status lines come and go while the window is shown,
+    // and it must not jump with them; it also keeps a stored outer size from
+    // being taken for the client area and growing the window by its frame
+    // on every start.
+    setFixedSize(layout->totalMinimumSize());
     // Laid out now rather than at the first show: the window is measured
     // and placed before it is shown.
     layout->activate();
@@ -75,7 +95,6 @@ LaunchWindow::LaunchWindow(SettingsStore& store, std::unique_ptr<WindowSystem> o
         return;
     }
     restorePlacement(m_store, this, kApp, kWindow, kLocation2, PlacementScope::Everything);
-    const TwipRect at = windowTwips(this);
     const QPoint restored = frameGeometry().topLeft();
     // The window manager is asked for the frame before the window is mapped,
     // so that the window neither sits half a title bar too low nor jumps
@@ -83,7 +102,8 @@ LaunchWindow::LaunchWindow(SettingsStore& store, std::unique_ptr<WindowSystem> o
     const std::optional<QMargins> frame = m_ws.frameExtents(*this);
     // A monitor that held the window may be gone since it was stored.
     m_frameAssumed = frame.value_or(QMargins());
-    if ((at.left == 0 && at.top == 0) || liesOffEveryScreen(this)) {
+    // Nothing stored leaves the window at 0, 0 as well.
+    if (restored.isNull() || liesOffEveryScreen(this)) {
         centerOnScreen(this, m_frameAssumed);
     } else {
         m_restoredFrameAt = restored;

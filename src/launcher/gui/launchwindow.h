@@ -26,10 +26,17 @@ namespace velmora {
 class LaunchWindow : public QWidget {
     Q_OBJECT
 public:
-    // Loads the window: caption "Velmora", a fixed client area of 2832 x 864
-    // twips in the design font (more where three status lines need it), and
-    // label() inside it with margins of 120 twips at the sides, 12 above and
-    // 24 below; the placement stored under
+    // Room for the status lines: a task's three (header, description, wait)
+    // and a fourth for a description that wraps once; the width of a
+    // sentence, wide enough for the fixed lines in most fonts.
+    static constexpr int kLabelColumns = 32;
+    static constexpr int kLabelLines = 4;
+
+    // Loads the window: caption "Velmora" and label() in the desktop font
+    // inside the style's margins, the label at least kLabelColumns average
+    // letters (a-z, A-Z) wide and kLabelLines lines high, and wider or higher
+    // where its fixed lines need it; the window's client area is fixed at
+    // what this layout needs. The placement stored under
     // "Location2" is restored, and a window left at 0, 0 or off every screen
     // is centred on the screen instead, with the frame the window manager
     // will give it. Where the window system places windows itself, only the
