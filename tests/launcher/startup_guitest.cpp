@@ -235,17 +235,21 @@ protected:
             else ADD_FAILURE() << "no LaunchWindow on screen";
         });
     }
-    // Acts once a LaunchWindow on screen shows a text ending in `text`, looking
-    // every 10 ms: a slow start then does not make the act come too early.
-    void whenShowing(const QString& text, std::function<void(LaunchWindow&)> act) {
+    // Acts once a LaunchWindow on screen shows a text ending in `text` (and
+    // `alsoWhen` holds, where given), looking every 10 ms: a slow start then
+    // does not make the act come too early.
+    void whenShowing(const QString& text, std::function<void(LaunchWindow&)> act,
+                     std::function<bool()> alsoWhen = {}) {
         auto* poll = new QTimer(&context);
         poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, text, act = std::move(act)] {
-            LaunchWindow* form = visibleLaunchWindow();
-            if (!form || !form->labelText().endsWith(text)) return;
-            poll->stop();
-            act(*form);
-        });
+        QObject::connect(poll, &QTimer::timeout, poll,
+                         [poll, text, act = std::move(act), alsoWhen = std::move(alsoWhen)] {
+                             LaunchWindow* form = visibleLaunchWindow();
+                             if (!form || !form->labelText().endsWith(text)) return;
+                             if (alsoWhen && !alsoWhen()) return;
+                             poll->stop();
+                             act(*form);
+                         });
         poll->start();
     }
 
@@ -483,9 +487,12 @@ TEST_F(StartupTest, TheApplicationQuittingDuringAWaitEndsTheRunCleanly) {
         &windows);
     QSignalSpy finished(&sequence, &StartupSequence::finished);
     // As the session's end does; quit() would first ask the windows to close,
-    // which the status window answers as its close button.
-    whenShowing(QStringLiteral("Waiting for 30 seconds ..."),
-                [](LaunchWindow&) { QCoreApplication::exit(0); });
+    // which the status window answers as its close button. The wait's line is
+    // shown a turn of the event loop before its program starts, so the quit
+    // waits for the start too.
+    whenShowing(
+        QStringLiteral("Waiting for 30 seconds ..."), [](LaunchWindow&) { QCoreApplication::exit(0); },
+        [this] { return !launcher.calls.empty(); });
     QTimer::singleShot(20000, &context, [] { QCoreApplication::exit(1); });  // should the quit not come
     sequence.start({.run = true});
     EXPECT_EQ(QApplication::exec(), 0);
