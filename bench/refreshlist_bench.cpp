@@ -2,7 +2,7 @@
 // list from the store, including the list's layout of its lines, on the
 // offscreen platform. Target: under 50 ms.
 #include "editor/gui/mainwindow.h"
-#include "editor/gui/tablistwidget.h"
+#include "editor/gui/tasklistview.h"
 #include "fakes/fakeclock.h"
 #include "fakes/fakelauncher.h"
 #include "fakes/fakeprompts.h"
@@ -37,7 +37,7 @@ void refreshList(benchmark::State& state, SettingsStore& store) {
     testing::FakeClock clock;
     MainWindow form(store, prompts, launcher, clock, QProcessEnvironment());
     form.show();
-    auto* list = form.findChild<TabListWidget*>(QStringLiteral("taskList"));
+    auto* list = form.findChild<TaskListView*>(QStringLiteral("taskList"));
     if (!list) {
         state.SkipWithError("the main window has no task list");
         return;
@@ -46,9 +46,9 @@ void refreshList(benchmark::State& state, SettingsStore& store) {
         form.refreshList();
         // The layout the view would do before the next paint belongs to the cost.
         list->doItemsLayout();
-        benchmark::DoNotOptimize(list->count());
+        benchmark::DoNotOptimize(list->lineCount());
     }
-    if (list->count() != kMaxTasks) state.SkipWithError("not every task was listed");
+    if (list->lineCount() != kMaxTasks) state.SkipWithError("not every task was listed");
 }
 
 void BM_RefreshList999_Memory(benchmark::State& state) {
