@@ -5,12 +5,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 #include <sys/stat.h>
 
 namespace velmora::testing {
+
+// An environment whose home, XDG config and data folders and system config
+// folders all lie below `root` (home/, config/, data/, sys/), with a PATH
+// that finds the system's own programs: Install then works on folders of the
+// test's own and moves only entries that would start.
+inline QProcessEnvironment homeBelow(const QString& root) {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), root + QStringLiteral("/sys"));
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    return env;
+}
 
 // Replaces `path` with `content`, readable and writable by its owner and, when
 // `executable`, executable by the owner too. False if any step failed.

@@ -34,11 +34,7 @@ TaskRunner::TaskRunner(SettingsStore& store, ProcessLauncher& launcher, RunnerVi
       m_settle(*m_ownSettle),
       m_clock(clock),
       m_diag(std::move(diagnostics)) {
-    m_step.setSingleShot(true);
-    m_step.setInterval(0);
-    connect(&m_step, &QTimer::timeout, this, &TaskRunner::runStep);
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &TaskRunner::stop);
+    connectSteps();
 }
 
 TaskRunner::TaskRunner(SettingsStore& store, ProcessLauncher& launcher, RunnerView& view, SecondsWait& wait,
@@ -51,14 +47,18 @@ TaskRunner::TaskRunner(SettingsStore& store, ProcessLauncher& launcher, RunnerVi
       m_settle(settle),
       m_clock(clock),
       m_diag(std::move(diagnostics)) {
+    connectSteps();
+}
+
+TaskRunner::~TaskRunner() { end(QString(), false); }
+
+void TaskRunner::connectSteps() {
     m_step.setSingleShot(true);
     m_step.setInterval(0);
     connect(&m_step, &QTimer::timeout, this, &TaskRunner::runStep);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &TaskRunner::stop);
 }
-
-TaskRunner::~TaskRunner() { end(QString(), false); }
 
 void TaskRunner::start(RunPurpose purpose, const QString& launchKey) {
     if (m_running) return;

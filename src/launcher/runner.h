@@ -115,6 +115,8 @@ private:
     // Runs `step` at the next turn of the event loop.
     void schedule(Step step);
     void runStep();
+    // The step timer and the end of the run when the application quits.
+    void connectSteps();
     // Walks on from the task after the current one up to the next task that
     // runs, whose line it shows; finishes the run at the end of the list.
     void walk();

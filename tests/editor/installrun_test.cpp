@@ -6,6 +6,7 @@
 #include "editor/launcherlink.h"
 #include "store/memorystore.h"
 #include "store/tasklayout.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,15 +46,7 @@ protected:
     QString autostart() const { return home.path() + QStringLiteral("/config/autostart"); }
     QString moved() const { return home.path() + QStringLiteral("/data/velmora/startup"); }
     QString launcherEntry() const { return autostart() + QLatin1Char('/') + kLauncherEntryName; }
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("HOME"), home.path() + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.path() + QStringLiteral("/sys"));
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        return env;
-    }
+    QProcessEnvironment environment() const { return testing::homeBelow(home.path()); }
     static void put(const QString& folder, const QString& name, const QByteArray& contents) {
         ASSERT_TRUE(QDir().mkpath(folder));
         QFile f(folder + QLatin1Char('/') + name);

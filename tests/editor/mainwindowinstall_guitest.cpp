@@ -15,6 +15,7 @@
 #include "fakes/probestore.h"
 #include "polling.h"
 #include "store/tasklayout.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,15 +62,7 @@ protected:
 
     QString autostart() const { return home.path() + QStringLiteral("/config/autostart"); }
     QString moved() const { return home.path() + QStringLiteral("/data/velmora/startup"); }
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("HOME"), home.path() + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.path() + QStringLiteral("/sys"));
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        return env;
-    }
+    QProcessEnvironment environment() const { return testing::homeBelow(home.path()); }
     // `count` entries that all start something, e0000.desktop on.
     void generate(int count) {
         ASSERT_TRUE(QDir().mkpath(autostart()));

@@ -48,12 +48,7 @@ protected:
     QString moved() const { return home.path() + QStringLiteral("/data/velmora/startup"); }
 
     QProcessEnvironment environment() const {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("HOME"), home.path() + QStringLiteral("/home"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.path() + QStringLiteral("/sys"));
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        QProcessEnvironment env = testing::homeBelow(home.path());
         env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XFCE"));
         return env;
     }
